@@ -1,0 +1,35 @@
+# Thin front over CMake. `make play` builds and starts the game on the demo data; `make test` builds
+# and runs every test. BUILD_DIR and CMAKE_ARGS choose the configuration (CI uses a sanitizer build).
+BUILD_DIR ?= build
+CMAKE_ARGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+JOBS ?= $(shell nproc 2>/dev/null || echo 4)
+
+.PHONY: all deps configure build demo-data play edit test clean
+
+all: build
+
+deps:
+	@scripts/install-deps.sh
+
+configure: deps
+	cmake -S . -B $(BUILD_DIR) $(CMAKE_ARGS)
+
+build: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+# The demo data set is built into the build tree; it is the game's user data directory.
+demo-data: build
+	@if [ -x $(BUILD_DIR)/tools/demo_data ]; then $(BUILD_DIR)/tools/demo_data $(BUILD_DIR)/demo-data; \
+	else mkdir -p $(BUILD_DIR)/demo-data; fi
+
+play: demo-data
+	cd $(BUILD_DIR)/demo-data && ../GP2
+
+edit: demo-data
+	cd $(BUILD_DIR)/demo-data && ../GP2Ed
+
+test: build
+	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+clean:
+	rm -rf $(BUILD_DIR)
