@@ -6,6 +6,7 @@
 namespace {
 
 LevelPixel gViewOrigin;
+Rect16 gViewRect;
 
 std::int16_t Saturate16(int v, bool& exact) {
     constexpr int kLow = std::numeric_limits<std::int16_t>::min();
@@ -76,6 +77,14 @@ void ViewPixelToCell(const LevelPixel& viewPixel, CellPoint& cell, int axis, std
     }
 }
 
+void GetViewRect(Rect16& rect) {
+    rect = gViewRect;
+}
+
+void SetViewRect(const Rect16& rect) {
+    gViewRect = rect;
+}
+
 void GetViewOrigin(LevelPixel& origin) {
     origin = gViewOrigin;
 }
@@ -91,4 +100,5 @@ void ScrollViewOrigin(int dx, int dy) {
 
 void ProjectionReset() {
     gViewOrigin = LevelPixel{};
+    gViewRect = Rect16{};
 }

@@ -4,6 +4,7 @@
 // view origin that turns level pixels into view pixels.
 #include <cstdint>
 
+#include "engine/display/geometry.h"
 #include "game/world/cell_point.h"
 
 // A point of the level's picture plane; a view pixel is the same point relative to the view origin.
@@ -31,6 +32,10 @@ bool CellToViewPixel(const CellPoint& cell, LevelPixel& viewPixel);
 // Every division truncates toward zero, as the edit view's picking has always done, so cells left of
 // or above the origin come out one step toward zero. Other axes leave the cell unchanged.
 void ViewPixelToCell(const LevelPixel& viewPixel, CellPoint& cell, int axis, std::int16_t value);
+
+// The part of the screen that shows the level (set by the game view).
+void GetViewRect(Rect16& rect);
+void SetViewRect(const Rect16& rect);
 
 void GetViewOrigin(LevelPixel& origin);
 void SetViewOrigin(const LevelPixel& origin);

@@ -89,4 +89,16 @@ TEST_F(ProjectionTest, ViewOriginShiftsBothWays) {
     EXPECT_EQ(cell, (CellPoint{3, 5, 2}));
 }
 
+TEST_F(ProjectionTest, ViewRectIsKeptAndReset) {
+    Rect16 r;
+    GetViewRect(r);
+    EXPECT_EQ(r, (Rect16{0, 0, 0, 0}));
+    SetViewRect({0, 0, 800, 600});
+    GetViewRect(r);
+    EXPECT_EQ(r, (Rect16{0, 0, 800, 600}));
+    ProjectionReset();
+    GetViewRect(r);
+    EXPECT_EQ(r, (Rect16{0, 0, 0, 0}));
+}
+
 } // namespace
