@@ -1,0 +1,141 @@
+// The real backend's presenter: the screen's pixels go to an SDL streaming texture of the display
+// mode's size, drawn at a fixed logical size with whole-number scaling and nearest filtering.
+#include <SDL.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/backend.h"
+#include "platform/display_internal.h"
+#include "platform/window.h"
+
+namespace platform {
+namespace {
+
+struct Presenter {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint32_t format = 0;
+    bool fullScreenChosen = false;
+    bool fullScreen = false;
+};
+
+Presenter g_presenter;
+HWND g_presentWindow = 0;
+
+SDL_Window* MainSdlWindow() {
+    HWND hwnd = g_presentWindow != 0 ? g_presentWindow : GetActiveWindow();
+    return hwnd != 0 ? static_cast<SDL_Window*>(NativeWindow(hwnd)) : nullptr;
+}
+
+void DropRenderer() {
+    if (g_presenter.texture != nullptr) {
+        SDL_DestroyTexture(g_presenter.texture);
+    }
+    if (g_presenter.renderer != nullptr) {
+        SDL_DestroyRenderer(g_presenter.renderer);
+    }
+    g_presenter.texture = nullptr;
+    g_presenter.renderer = nullptr;
+    g_presenter.width = g_presenter.height = g_presenter.format = 0;
+}
+
+std::uint32_t TextureFormat(const ScreenView& screen) {
+    if (screen.bitCount != 16) {
+        return SDL_PIXELFORMAT_UNKNOWN;
+    }
+    return screen.gMask == 0x03E0 ? SDL_PIXELFORMAT_RGB555 : SDL_PIXELFORMAT_RGB565;
+}
+
+void ApplyFullScreen() {
+    if (g_presenter.window != nullptr) {
+        SDL_SetWindowFullscreen(g_presenter.window, g_presenter.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    }
+}
+
+bool EnsureRenderer(SDL_Window* window) {
+    if (window != g_presenter.window) {
+        DropRenderer();
+        g_presenter.window = window;
+        if (!g_presenter.fullScreenChosen) {
+            const char* env = std::getenv("GP2_FULLSCREEN");
+            g_presenter.fullScreen = env != nullptr && std::strcmp(env, "1") == 0;
+            g_presenter.fullScreenChosen = true;
+        }
+        ApplyFullScreen();
+    }
+    if (g_presenter.renderer == nullptr) {
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+        g_presenter.renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+        if (g_presenter.renderer == nullptr) {
+            g_presenter.renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+        }
+    }
+    return g_presenter.renderer != nullptr;
+}
+
+} // namespace
+
+void DisplaySetPresentWindow(HWND window) {
+    g_presentWindow = window;
+}
+
+void SdlPresentScreen(const ScreenView& screen) {
+    SDL_Window* window = MainSdlWindow();
+    const std::uint32_t format = TextureFormat(screen);
+    if (window == nullptr || format == SDL_PIXELFORMAT_UNKNOWN || !EnsureRenderer(window)) {
+        return;
+    }
+    if (g_presenter.texture == nullptr || g_presenter.width != screen.width || g_presenter.height != screen.height ||
+        g_presenter.format != format) {
+        if (g_presenter.texture != nullptr) {
+            SDL_DestroyTexture(g_presenter.texture);
+        }
+        g_presenter.texture = SDL_CreateTexture(g_presenter.renderer, format, SDL_TEXTUREACCESS_STREAMING,
+                                                int(screen.width), int(screen.height));
+        if (g_presenter.texture == nullptr) {
+            return;
+        }
+        g_presenter.width = screen.width;
+        g_presenter.height = screen.height;
+        g_presenter.format = format;
+        SDL_RenderSetLogicalSize(g_presenter.renderer, int(screen.width), int(screen.height));
+        SDL_RenderSetIntegerScale(g_presenter.renderer, SDL_TRUE);
+    }
+    SDL_UpdateTexture(g_presenter.texture, nullptr, screen.pixels, screen.pitch);
+    SDL_SetRenderDrawColor(g_presenter.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(g_presenter.renderer);
+    SDL_RenderCopy(g_presenter.renderer, g_presenter.texture, nullptr, nullptr);
+    SDL_RenderPresent(g_presenter.renderer);
+}
+
+void SdlSetFullScreen(bool fullScreen) {
+    g_presenter.fullScreenChosen = true;
+    g_presenter.fullScreen = fullScreen;
+    ApplyFullScreen();
+}
+
+void DisplayModeChanged(const DisplayModeInfo& mode) {
+    if (IsHeadless()) {
+        return;
+    }
+    SDL_Window* window = MainSdlWindow();
+    if (window == nullptr || g_presenter.fullScreen) {
+        return;
+    }
+    // A window shows the mode at the largest whole scale that fits the desktop, at least 1.
+    int scale = 1;
+    SDL_DisplayMode desktop;
+    if (SDL_GetDesktopDisplayMode(SDL_GetWindowDisplayIndex(window), &desktop) == 0) {
+        while (std::uint32_t(desktop.w) >= mode.width * (scale + 1) &&
+               std::uint32_t(desktop.h) >= mode.height * (scale + 1) + 64) {
+            ++scale;
+        }
+    }
+    SDL_SetWindowSize(window, int(mode.width) * scale, int(mode.height) * scale);
+}
+
+} // namespace platform
