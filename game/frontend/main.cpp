@@ -1,1 +1,5 @@
-int main() { return 0; }
+#include "platform/minimal_app.h"
+
+int main() {
+    return platform::RunMinimalApp("Glimmerpit2", 640, 480);
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+// Seams between the platform layer's own .cpp files: test overrides and the backend of the real
+// window. Nothing outside platform/ includes this.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/host_events.h"
+#include "platform/window.h"
+
+namespace platform::detail {
+
+// Clock.
+void SetSteppedClock(std::optional<std::uint32_t> startMs);
+bool SteppedClockOn();
+void StepClock(std::uint32_t ms);
+
+// Single-instance locks held by this process.
+void ReleaseAllInstances();
+
+// Machine facts injected by tests.
+struct Facts {
+    std::optional<std::uint32_t> processorType;
+    std::optional<std::uint32_t> systemVersion;
+    std::optional<std::uint64_t> freeMemory;
+    std::optional<std::uint64_t> freeDisk;
+};
+Facts& InjectedFacts();
+
+// Message boxes and dialogs.
+void ResetDialogs();
+void QueueBoxAnswer(int answer);
+void QueueFileDialogAnswer(const std::string& hostPath);
+
+// Window module.
+EventTranslator& Translator();
+void PostDeliveries(const std::vector<Delivery>& deliveries);
+bool QuitPending(int& exitCode);
+HWND FirstWindow(); // the oldest living window, 0 when none
+
+// Runs a program without a shell, answering its standard output and exit status (-1 when it
+// could not be started).
+int RunProgram(const std::vector<std::string>& argv, std::string& output);
+// Whether an executable of that name is on PATH.
+bool ProgramOnPath(const std::string& name);
+
+// The real window backend (SDL). Every call is harmless when video could not be opened.
+struct NativeRect {
+    std::int32_t x = 0, y = 0, w = 0, h = 0;
+};
+bool VideoOpen();
+void* NativeCreate(const std::string& title, const NativeRect& rect, bool popup);
+void NativeDestroy(void* native);
+std::uint32_t NativeId(void* native);
+void NativeShow(void* native, int command);
+void NativeSetTitle(void* native, const std::string& title);
+NativeRect NativeGetRect(void* native);
+void NativeMove(void* native, const NativeRect& rect);
+void NativeRaise(void* native);
+void NativeShowCursor(bool show);
+void NativeWarpCursor(void* native, std::int32_t x, std::int32_t y);
+// Pending desktop events, with native window ids still to be turned into handles.
+struct NativeEvent {
+    std::uint32_t nativeId = 0;
+    HostEvent event;
+};
+void NativePoll(std::vector<NativeEvent>& out);
+// Sleeps until an event arrives or timeoutMs passes.
+void NativeWait(std::uint32_t timeoutMs);
+
+// Script of the headless run.
+void ScriptReset();
+// Posts the script's messages that are due; answers the time of the next one, if any.
+std::optional<std::uint32_t> ScriptService();
+
+} // namespace platform::detail

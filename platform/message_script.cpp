@@ -1,0 +1,274 @@
+#include "platform/message_script.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "platform/internal.h"
+#include "platform/system.h"
+
+namespace platform {
+namespace {
+
+struct Named {
+    const char* name;
+    std::uint32_t value;
+};
+
+constexpr Named kConstants[] = {
+    {"WM_NULL", WM_NULL},
+    {"WM_CREATE", WM_CREATE},
+    {"WM_DESTROY", WM_DESTROY},
+    {"WM_MOVE", WM_MOVE},
+    {"WM_SIZE", WM_SIZE},
+    {"WM_ACTIVATE", WM_ACTIVATE},
+    {"WM_SETFOCUS", WM_SETFOCUS},
+    {"WM_KILLFOCUS", WM_KILLFOCUS},
+    {"WM_PAINT", WM_PAINT},
+    {"WM_CLOSE", WM_CLOSE},
+    {"WM_QUIT", WM_QUIT},
+    {"WM_ERASEBKGND", WM_ERASEBKGND},
+    {"WM_ACTIVATEAPP", WM_ACTIVATEAPP},
+    {"WM_KEYDOWN", WM_KEYDOWN},
+    {"WM_KEYUP", WM_KEYUP},
+    {"WM_CHAR", WM_CHAR},
+    {"WM_SYSKEYDOWN", WM_SYSKEYDOWN},
+    {"WM_SYSKEYUP", WM_SYSKEYUP},
+    {"WM_SYSCHAR", WM_SYSCHAR},
+    {"WM_COMMAND", WM_COMMAND},
+    {"WM_SYSCOMMAND", WM_SYSCOMMAND},
+    {"WM_TIMER", WM_TIMER},
+    {"WM_MOUSEMOVE", WM_MOUSEMOVE},
+    {"WM_LBUTTONDOWN", WM_LBUTTONDOWN},
+    {"WM_LBUTTONUP", WM_LBUTTONUP},
+    {"WM_LBUTTONDBLCLK", WM_LBUTTONDBLCLK},
+    {"WM_RBUTTONDOWN", WM_RBUTTONDOWN},
+    {"WM_RBUTTONUP", WM_RBUTTONUP},
+    {"WM_RBUTTONDBLCLK", WM_RBUTTONDBLCLK},
+    {"WM_MBUTTONDOWN", WM_MBUTTONDOWN},
+    {"WM_MBUTTONUP", WM_MBUTTONUP},
+    {"WM_MBUTTONDBLCLK", WM_MBUTTONDBLCLK},
+    {"WM_MOUSEWHEEL", WM_MOUSEWHEEL},
+    {"WM_QUERYNEWPALETTE", WM_QUERYNEWPALETTE},
+    {"WM_PALETTECHANGED", WM_PALETTECHANGED},
+    {"WM_USER", WM_USER},
+    {"WA_INACTIVE", WA_INACTIVE},
+    {"WA_ACTIVE", WA_ACTIVE},
+    {"WA_CLICKACTIVE", WA_CLICKACTIVE},
+    {"SIZE_RESTORED", SIZE_RESTORED},
+    {"SIZE_MINIMIZED", SIZE_MINIMIZED},
+    {"SIZE_MAXIMIZED", SIZE_MAXIMIZED},
+    {"SC_CLOSE", SC_CLOSE},
+    {"SC_MINIMIZE", SC_MINIMIZE},
+    {"SC_RESTORE", SC_RESTORE},
+    {"MK_LBUTTON", MK_LBUTTON},
+    {"MK_RBUTTON", MK_RBUTTON},
+    {"MK_SHIFT", MK_SHIFT},
+    {"MK_CONTROL", MK_CONTROL},
+    {"MK_MBUTTON", MK_MBUTTON},
+    {"VK_BACK", VK_BACK},
+    {"VK_TAB", VK_TAB},
+    {"VK_RETURN", VK_RETURN},
+    {"VK_SHIFT", VK_SHIFT},
+    {"VK_CONTROL", VK_CONTROL},
+    {"VK_MENU", VK_MENU},
+    {"VK_PAUSE", VK_PAUSE},
+    {"VK_CAPITAL", VK_CAPITAL},
+    {"VK_ESCAPE", VK_ESCAPE},
+    {"VK_SPACE", VK_SPACE},
+    {"VK_PRIOR", VK_PRIOR},
+    {"VK_NEXT", VK_NEXT},
+    {"VK_END", VK_END},
+    {"VK_HOME", VK_HOME},
+    {"VK_LEFT", VK_LEFT},
+    {"VK_UP", VK_UP},
+    {"VK_RIGHT", VK_RIGHT},
+    {"VK_DOWN", VK_DOWN},
+    {"VK_INSERT", VK_INSERT},
+    {"VK_DELETE", VK_DELETE},
+    {"VK_F1", VK_F1},
+    {"VK_F2", VK_F2},
+    {"VK_F3", VK_F3},
+    {"VK_F4", VK_F4},
+    {"VK_F5", VK_F5},
+    {"VK_F6", VK_F6},
+    {"VK_F7", VK_F7},
+    {"VK_F8", VK_F8},
+    {"VK_F9", VK_F9},
+    {"VK_F10", VK_F10},
+    {"VK_F11", VK_F11},
+    {"VK_F12", VK_F12},
+    {"VK_LSHIFT", VK_LSHIFT},
+    {"VK_RSHIFT", VK_RSHIFT},
+    {"VK_LCONTROL", VK_LCONTROL},
+    {"VK_RCONTROL", VK_RCONTROL},
+    {"VK_LMENU", VK_LMENU},
+    {"VK_RMENU", VK_RMENU},
+};
+
+// A number or a constant name, checked to fit the width it is stored in.
+std::optional<std::int64_t> Value(const std::string& word) {
+    std::uint32_t named = 0;
+    if (MessageConstantByName(word, named)) {
+        return named;
+    }
+    if (word.empty()) {
+        return std::nullopt;
+    }
+    errno = 0;
+    char* end = nullptr;
+    long long v = std::strtoll(word.c_str(), &end, 0);
+    if (errno != 0 || end == word.c_str() || *end != '\0') {
+        return std::nullopt;
+    }
+    return static_cast<std::int64_t>(v);
+}
+
+// The loaded script and where it has got to.
+struct RunningScript {
+    std::vector<ScriptedMessage> messages;
+    std::size_t next = 0;
+    std::uint32_t start = 0;
+};
+bool g_envChecked = false;
+std::optional<RunningScript> g_running;
+
+HWND Target() {
+    HWND active = GetActiveWindow();
+    return active != 0 ? active : detail::FirstWindow();
+}
+
+void LoadFromEnvironment() {
+    g_envChecked = true;
+    const char* path = std::getenv("GP2_SCRIPT");
+    if (path == nullptr || *path == '\0') {
+        return;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "GP2_SCRIPT: cannot read %s\n", path);
+        return;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    MessageScript script = ParseMessageScript(text.str());
+    for (const std::string& error : script.errors) {
+        std::fprintf(stderr, "GP2_SCRIPT %s: %s\n", path, error.c_str());
+    }
+    LoadMessageScript(script);
+}
+
+} // namespace
+
+bool MessageConstantByName(const std::string& name, std::uint32_t& value) {
+    for (const Named& n : kConstants) {
+        if (name == n.name) {
+            value = n.value;
+            return true;
+        }
+    }
+    return false;
+}
+
+MessageScript ParseMessageScript(const std::string& text) {
+    MessageScript script;
+    std::istringstream in(text);
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        std::size_t hash = line.find('#');
+        if (hash != std::string::npos) {
+            line.erase(hash);
+        }
+        std::istringstream fields(line);
+        std::vector<std::string> words;
+        std::string word;
+        while (fields >> word) {
+            words.push_back(word);
+        }
+        if (words.empty()) {
+            continue;
+        }
+        std::string where = "line " + std::to_string(number) + ": ";
+        if (words.size() != 4) {
+            script.errors.push_back(where + "expected <ms> <message> <wParam> <lParam>");
+            continue;
+        }
+        std::optional<std::int64_t> time = Value(words[0]);
+        std::optional<std::int64_t> message = Value(words[1]);
+        std::optional<std::int64_t> wParam = Value(words[2]);
+        std::optional<std::int64_t> lParam = Value(words[3]);
+        if (!time || *time < 0 || *time > 0xFFFFFFFFll) {
+            script.errors.push_back(where + "bad time '" + words[0] + "'");
+            continue;
+        }
+        if (!message || *message < 0 || *message > 0xFFFFFFFFll) {
+            script.errors.push_back(where + "bad message '" + words[1] + "'");
+            continue;
+        }
+        // Parameters are 32-bit on the system the messages come from.
+        if (!wParam || *wParam < -0x80000000ll || *wParam > 0xFFFFFFFFll) {
+            script.errors.push_back(where + "bad wParam '" + words[2] + "'");
+            continue;
+        }
+        if (!lParam || *lParam < -0x80000000ll || *lParam > 0xFFFFFFFFll) {
+            script.errors.push_back(where + "bad lParam '" + words[3] + "'");
+            continue;
+        }
+        ScriptedMessage m;
+        m.timeMs = static_cast<std::uint32_t>(*time);
+        m.message = static_cast<std::uint32_t>(*message);
+        m.wParam = static_cast<WPARAM>(static_cast<std::uint32_t>(*wParam));
+        m.lParam = static_cast<LPARAM>(static_cast<std::int32_t>(static_cast<std::uint32_t>(*lParam)));
+        m.line = number;
+        script.messages.push_back(m);
+    }
+    std::stable_sort(script.messages.begin(), script.messages.end(),
+                     [](const ScriptedMessage& a, const ScriptedMessage& b) { return a.timeMs < b.timeMs; });
+    return script;
+}
+
+void LoadMessageScript(const MessageScript& script) {
+    g_envChecked = true;
+    g_running = RunningScript{script.messages, 0, TimeMs()};
+}
+
+namespace detail {
+
+void ScriptReset() {
+    g_envChecked = false;
+    g_running.reset();
+}
+
+std::optional<std::uint32_t> ScriptService() {
+    if (!g_envChecked) {
+        LoadFromEnvironment();
+    }
+    if (!g_running || g_running->next >= g_running->messages.size()) {
+        return std::nullopt;
+    }
+    RunningScript& run = *g_running;
+    std::uint32_t elapsed = TimeMs() - run.start;
+    while (run.next < run.messages.size() && run.messages[run.next].timeMs <= elapsed) {
+        HWND target = Target();
+        if (target == 0) {
+            return std::nullopt; // the program has no window yet; the message waits for one
+        }
+        const ScriptedMessage& m = run.messages[run.next];
+        PostMessage(target, m.message, m.wParam, m.lParam);
+        ++run.next;
+    }
+    if (run.next >= run.messages.size()) {
+        return std::nullopt;
+    }
+    return run.start + run.messages[run.next].timeMs;
+}
+
+} // namespace detail
+
+} // namespace platform

@@ -1,0 +1,39 @@
+#pragma once
+
+// Scripted runs: a text file of window messages that the layer posts at their times, so a whole
+// program can be driven without a desktop. One message a line:
+//   <ms after start> <message> <wParam> <lParam>
+// The message is a number or a WM_ name; wParam and lParam are numbers (decimal, 0x hex, negative)
+// or one of the layer's constant names (VK_, WA_, SIZE_, MK_, WM_). '#' starts a comment.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/window.h"
+
+namespace platform {
+
+struct ScriptedMessage {
+    std::uint32_t timeMs = 0;
+    std::uint32_t message = 0;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+    int line = 0; // 1-based line in the script
+};
+
+struct MessageScript {
+    std::vector<ScriptedMessage> messages; // in time order; equal times keep their file order
+    std::vector<std::string> errors;       // "line N: why"; bad lines are left out
+};
+
+MessageScript ParseMessageScript(const std::string& text);
+
+// A constant of the layer by its name; false when unknown.
+bool MessageConstantByName(const std::string& name, std::uint32_t& value);
+
+// Loads the script GP2_SCRIPT names (when set) at the first pump; its times count from then.
+// Messages go to the active window, else the first window; none is posted while no window exists.
+// Reading errors are reported on stderr and the bad lines skipped.
+void LoadMessageScript(const MessageScript& script);
+
+} // namespace platform

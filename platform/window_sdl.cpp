@@ -1,0 +1,257 @@
+// The real window backend: SDL windows and SDL events, turned into neutral desktop events.
+#include <SDL.h>
+
+#include <cstdio>
+
+#include "platform/internal.h"
+
+namespace platform::detail {
+namespace {
+enum class VideoState { kUntried, kOpen, kFailed };
+VideoState g_video = VideoState::kUntried;
+
+SDL_Window* Sdl(void* native) {
+    return static_cast<SDL_Window*>(native);
+}
+
+bool WindowEvent(const SDL_WindowEvent& e, HostEvent& out) {
+    switch (e.event) {
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        out.kind = HostEventKind::kFocusGained;
+        return true;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        out.kind = HostEventKind::kFocusLost;
+        return true;
+    case SDL_WINDOWEVENT_MINIMIZED:
+        out.kind = HostEventKind::kMinimized;
+        return true;
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_MAXIMIZED: {
+        out.kind = e.event == SDL_WINDOWEVENT_RESTORED ? HostEventKind::kRestored : HostEventKind::kMaximized;
+        SDL_Window* window = SDL_GetWindowFromID(e.windowID);
+        if (window != nullptr) {
+            SDL_GetWindowSize(window, &out.x, &out.y);
+        }
+        return true;
+    }
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+        out.kind = HostEventKind::kResized;
+        out.x = e.data1;
+        out.y = e.data2;
+        return true;
+    case SDL_WINDOWEVENT_EXPOSED:
+        out.kind = HostEventKind::kExposed;
+        return true;
+    case SDL_WINDOWEVENT_CLOSE:
+        out.kind = HostEventKind::kCloseRequested;
+        return true;
+    default:
+        return false;
+    }
+}
+
+MouseButton Button(Uint8 button) {
+    switch (button) {
+    case SDL_BUTTON_RIGHT:
+        return MouseButton::kRight;
+    case SDL_BUTTON_MIDDLE:
+        return MouseButton::kMiddle;
+    default:
+        return MouseButton::kLeft;
+    }
+}
+
+// One SDL event as a desktop event; false for events the program has no message for.
+bool Convert(const SDL_Event& e, NativeEvent& out) {
+    HostEvent& h = out.event;
+    h.time = e.common.timestamp;
+    switch (e.type) {
+    case SDL_WINDOWEVENT:
+        out.nativeId = e.window.windowID;
+        return WindowEvent(e.window, h);
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        out.nativeId = e.key.windowID;
+        h.kind = e.type == SDL_KEYDOWN ? HostEventKind::kKeyDown : HostEventKind::kKeyUp;
+        h.hid = static_cast<std::uint16_t>(e.key.keysym.scancode);
+        h.repeat = e.key.repeat != 0;
+        return true;
+    case SDL_MOUSEMOTION:
+        if (e.motion.which == SDL_TOUCH_MOUSEID) {
+            return false;
+        }
+        out.nativeId = e.motion.windowID;
+        h.kind = HostEventKind::kMouseMove;
+        h.x = e.motion.x;
+        h.y = e.motion.y;
+        return true;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        if (e.button.button != SDL_BUTTON_LEFT && e.button.button != SDL_BUTTON_RIGHT &&
+            e.button.button != SDL_BUTTON_MIDDLE) {
+            return false;
+        }
+        out.nativeId = e.button.windowID;
+        h.kind = e.type == SDL_MOUSEBUTTONDOWN ? HostEventKind::kButtonDown : HostEventKind::kButtonUp;
+        h.button = Button(e.button.button);
+        h.clicks = e.button.clicks;
+        h.x = e.button.x;
+        h.y = e.button.y;
+        return true;
+    case SDL_MOUSEWHEEL: {
+        out.nativeId = e.wheel.windowID;
+        h.kind = HostEventKind::kWheel;
+        int y = e.wheel.y;
+        if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) {
+            y = -y;
+        }
+        h.wheel = y;
+        int mx = 0;
+        int my = 0;
+        SDL_GetMouseState(&mx, &my);
+        h.x = mx;
+        h.y = my;
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+} // namespace
+
+bool VideoOpen() {
+    if (g_video == VideoState::kUntried) {
+        // The program closes its own window through WM_CLOSE; SDL must not turn signals or the
+        // last window's close into a quit of its own.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+        SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+            g_video = VideoState::kOpen;
+        } else {
+            std::fprintf(stderr, "video could not be opened: %s\n", SDL_GetError());
+            g_video = VideoState::kFailed;
+        }
+    }
+    return g_video == VideoState::kOpen;
+}
+
+void* NativeCreate(const std::string& title, const NativeRect& rect, bool popup) {
+    if (!VideoOpen()) {
+        return nullptr;
+    }
+    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (popup) {
+        flags |= SDL_WINDOW_BORDERLESS;
+    }
+    int x = rect.x == 0 && rect.y == 0 ? static_cast<int>(SDL_WINDOWPOS_CENTERED) : rect.x;
+    int y = rect.x == 0 && rect.y == 0 ? static_cast<int>(SDL_WINDOWPOS_CENTERED) : rect.y;
+    SDL_Window* window = SDL_CreateWindow(title.c_str(), x, y, rect.w, rect.h, flags);
+    if (window == nullptr) {
+        std::fprintf(stderr, "window could not be created: %s\n", SDL_GetError());
+    }
+    return window;
+}
+
+void NativeDestroy(void* native) {
+    if (native != nullptr) {
+        SDL_DestroyWindow(Sdl(native));
+    }
+}
+
+std::uint32_t NativeId(void* native) {
+    return native == nullptr ? 0 : SDL_GetWindowID(Sdl(native));
+}
+
+void NativeShow(void* native, int command) {
+    if (native == nullptr) {
+        return;
+    }
+    SDL_Window* w = Sdl(native);
+    switch (command) {
+    case SW_HIDE:
+        SDL_HideWindow(w);
+        break;
+    case SW_MINIMIZE:
+    case SW_SHOWMINIMIZED:
+        SDL_ShowWindow(w);
+        SDL_MinimizeWindow(w);
+        break;
+    case SW_SHOWMAXIMIZED:
+        SDL_ShowWindow(w);
+        SDL_MaximizeWindow(w);
+        SDL_RaiseWindow(w);
+        break;
+    case SW_RESTORE:
+        SDL_RestoreWindow(w);
+        SDL_ShowWindow(w);
+        SDL_RaiseWindow(w);
+        break;
+    default:
+        SDL_ShowWindow(w);
+        SDL_RaiseWindow(w);
+        break;
+    }
+}
+
+void NativeSetTitle(void* native, const std::string& title) {
+    if (native != nullptr) {
+        SDL_SetWindowTitle(Sdl(native), title.c_str());
+    }
+}
+
+NativeRect NativeGetRect(void* native) {
+    NativeRect r;
+    if (native != nullptr) {
+        SDL_GetWindowPosition(Sdl(native), &r.x, &r.y);
+        SDL_GetWindowSize(Sdl(native), &r.w, &r.h);
+    }
+    return r;
+}
+
+void NativeMove(void* native, const NativeRect& rect) {
+    if (native != nullptr) {
+        SDL_SetWindowPosition(Sdl(native), rect.x, rect.y);
+        SDL_SetWindowSize(Sdl(native), rect.w, rect.h);
+    }
+}
+
+void NativeRaise(void* native) {
+    if (native != nullptr) {
+        SDL_RaiseWindow(Sdl(native));
+    }
+}
+
+void NativeShowCursor(bool show) {
+    if (g_video == VideoState::kOpen) {
+        SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+    }
+}
+
+void NativeWarpCursor(void* native, std::int32_t x, std::int32_t y) {
+    if (native != nullptr) {
+        SDL_WarpMouseInWindow(Sdl(native), x, y);
+    }
+}
+
+void NativePoll(std::vector<NativeEvent>& out) {
+    if (g_video != VideoState::kOpen) {
+        return;
+    }
+    SDL_Event e;
+    while (SDL_PollEvent(&e) != 0) {
+        NativeEvent native;
+        if (Convert(e, native)) {
+            out.push_back(native);
+        }
+    }
+}
+
+void NativeWait(std::uint32_t timeoutMs) {
+    if (g_video != VideoState::kOpen) {
+        return;
+    }
+    SDL_WaitEventTimeout(nullptr, static_cast<int>(timeoutMs));
+}
+
+} // namespace platform::detail
