@@ -1,5 +1,7 @@
-#include "platform/minimal_app.h"
+#include "engine/ui/app_entry.h"
+#include "game/session/main_loop.h"
 
 int main() {
-    return platform::RunMinimalApp("Glimmerpit2", 640, 480);
+    InstallMainLoop();
+    return WinMain(0, 0, "", 1);
 }

@@ -1,0 +1,233 @@
+#include "engine/ui/app_layers.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/core/file_layer.h"
+#include "engine/core/memory_blocks.h"
+#include "engine/core/memory_handles.h"
+#include "engine/core/paths.h"
+#include "engine/core/random.h"
+#include "engine/core/stopwatch.h"
+#include "platform/system.h"
+
+namespace {
+
+AppLayers gLayers;
+bool gLayersReady = false;
+
+// The display stand-in until the display layer is in: one device that lists the two modes both
+// programs ask for and starts in the smaller one, as a desktop would.
+struct StandInDisplay {
+    std::uint16_t width = 640;
+    std::uint16_t height = 480;
+    std::uint16_t depth = 16;
+};
+StandInDisplay gDisplay;
+
+// The screen rect the presenter would keep.
+Rect16 gScreenRect{0, 0, 640, 480};
+
+// Canvas stand-ins: a window canvas is a plain number, and the stack only remembers the current one.
+AppCanvas gCurrentCanvas = 0;
+AppCanvas gNextCanvas = 1;
+AppCanvas gBackBuffer = 0;
+Rect16 gClip{};
+
+platform::HWND gSoundFocus = 0;
+platform::HWND gMidiFocus = 0;
+
+// One system block of this size proves the memory is there; it is given back at once.
+constexpr std::size_t kFreeMemoryProbe = 10240000;
+
+} // namespace
+
+AppLayers& GetAppLayers() {
+    if (!gLayersReady) {
+        AppLayersReset();
+    }
+    return gLayers;
+}
+
+void AppLayersReset() {
+    gLayersReady = true;
+    gDisplay = StandInDisplay{};
+    gScreenRect = Rect16{0, 0, 640, 480};
+    gCurrentCanvas = 0;
+    gNextCanvas = 1;
+    gBackBuffer = 0;
+    gClip = Rect16{};
+    gSoundFocus = 0;
+    gMidiFocus = 0;
+
+    AppLayers& l = gLayers;
+    l = AppLayers{};
+
+    l.recordMemoryStatus = [] {};
+    l.memHandleInit = [](std::uint16_t first, std::uint16_t growth) { return MemHandleInit(first, growth) != 0; };
+    l.memHandleShutdown = [] { MemHandleShutdown(); };
+    l.setGrowCallback = [](AppGrowCallback callback) { MemBlockSetGrowCallback(callback); };
+    l.fileInit = [] {
+        FileInit();
+        return FileLastError() == 0;
+    };
+    l.fileCloseAll = [] { FileCloseAll(); };
+    l.blendTableCreate = [] { return true; };
+    l.blendTableDestroy = [] {};
+    l.initStreams = [] { return true; };
+    l.shutdownStreams = [] {};
+    l.setResourceSearchList = [](int, const char* const*) {};
+    l.paletteInit = [] { return true; };
+    l.paletteShutdown = [] {};
+    l.stopwatchClearAll = [] { StopwatchClearAll(); };
+    l.stopwatchFreeAll = [] { StopwatchFreeAll(); };
+
+    l.displayInit = [] { return true; };
+    l.displaySetCooperation = [](std::uint16_t) { return true; };
+    l.displayIsActive = [] { return true; };
+    l.displayModeSupported = [](std::uint16_t w, std::uint16_t h, std::uint16_t depth) {
+        return depth == 16 && ((w == 640 && h == 480) || (w == 800 && h == 600));
+    };
+    l.displaySetMode = [](std::int16_t w, std::int16_t h, std::uint16_t depth) {
+        if (depth != 16 || !((w == 640 && h == 480) || (w == 800 && h == 600))) {
+            return false;
+        }
+        gDisplay = StandInDisplay{std::uint16_t(w), std::uint16_t(h), depth};
+        return true;
+    };
+    l.displayGetDepth = [] { return gDisplay.depth; };
+    l.displayRelease = [] {};
+    l.measureDisplay = [](std::uint16_t& w, std::uint16_t& h, std::uint16_t& depth) {
+        w = gDisplay.width;
+        h = gDisplay.height;
+        depth = gDisplay.depth;
+        return true;
+    };
+
+    l.inputStart = [] { return true; };
+    l.inputStop = [] {};
+    l.inputUseKeyboard = [](bool) {};
+    l.inputUseMouse = [](bool) {};
+    l.inputAcquireAll = [](bool) {};
+
+    // The null sound and MIDI devices open without hardware.
+    l.initSoundMixer = [](platform::HWND, int, int, int, int) { return 0; };
+    l.shutdownSoundMixer = [] {};
+    l.soundRequestsInit = [] { return true; };
+    l.soundRequestsShutdown = [] {};
+    l.midiInit = [] { return 0; };
+    l.midiShutdown = [] {};
+    l.seedRandom = [] { SeedRandom(); };
+    l.setSoundFocus = [](platform::HWND w) {
+        gSoundFocus = w;
+        return 0;
+    };
+    l.releaseSoundFocus = [](platform::HWND w) {
+        if (gSoundFocus == w) {
+            gSoundFocus = 0;
+        }
+    };
+    l.getSoundFocus = [] { return gSoundFocus; };
+    l.setMidiFocus = [](platform::HWND w) {
+        gMidiFocus = w;
+        return 0;
+    };
+    l.releaseMidiFocus = [](platform::HWND w) {
+        if (gMidiFocus == w) {
+            gMidiFocus = 0;
+        }
+    };
+    l.getMidiFocus = [] { return gMidiFocus; };
+
+    l.canvasCreateWindow = [](platform::HWND w) { return w != 0 ? gNextCanvas++ : AppCanvas{0}; };
+    l.canvasDestroy = [](AppCanvas& c) {
+        if (gCurrentCanvas == c) {
+            gCurrentCanvas = 0;
+        }
+        c = 0;
+    };
+    l.canvasSetCurrent = [](AppCanvas c) {
+        AppCanvas previous = gCurrentCanvas;
+        gCurrentCanvas = c;
+        return previous;
+    };
+    l.canvasGetCurrent = [] { return gCurrentCanvas; };
+    l.canvasPush = [](AppCanvas c) {
+        AppCanvas previous = gCurrentCanvas;
+        gCurrentCanvas = c;
+        return previous;
+    };
+    l.canvasPop = [] { return gCurrentCanvas; };
+    l.canvasGetClip = [](AppCanvas) { return gClip; };
+    l.canvasSetClip = [](AppCanvas, const Rect16& r) { gClip = r; };
+    l.canvasGlobalToLocal = [](Point16&, AppCanvas) {};
+    l.canvasLocalToGlobal = [](Point16&, AppCanvas) {};
+    l.canvasRealizeAll = [] {};
+    l.fillRectColour = [](const Rect16&, std::uint32_t) {};
+    l.frameRectColour = [](const Rect16&, std::uint32_t) {};
+    l.drawLineColour = [](int, int, int, int, std::uint32_t) {};
+    l.setDefaultDepth = [](std::uint16_t) {};
+    l.setScreenRect = [](const Rect16& r) { gScreenRect = r; };
+    l.getScreenRect = [] { return gScreenRect; };
+    l.backBufferCreate = [] {
+        gBackBuffer = gNextCanvas++;
+        return true;
+    };
+    l.backBufferDestroy = [] { gBackBuffer = 0; };
+    l.getBackBuffer = [] { return gBackBuffer; };
+    l.screenPresent = [](const Rect16*) {};
+    l.screenPaintBorders = [](const Rect16*, bool) {};
+    l.screenDirtyListCreate = [](std::uint16_t) { return true; };
+    l.screenDirtyListDestroy = [] {};
+    l.displayPaletteExists = [] { return false; };
+    l.releaseDisplayPalette = [] {};
+    l.fadeBegin = [](AppCanvas, bool) {};
+    l.paletteFadeRun = [](int steps, std::uint32_t, int (*step)()) {
+        for (int i = 0; i < steps && step() != 0; ++i) {
+        }
+    };
+    l.fadeEnd = [](bool) {};
+
+    l.startGameCore = [] { return true; };
+    l.stopGameCore = [] {};
+    l.setArrowCursor = [] {};
+    l.cursorRestore = [] {};
+    l.uiTick = [] {};
+
+    l.serviceSoundChannels = [] {};
+    l.serviceSoundEffects = [] {};
+    l.stepSoundFades = [] {};
+    l.serviceSoundSequence = [] {};
+    l.preloadIdle = [] {};
+    l.serviceResourceCache = [] {};
+    l.serviceCdPlayers = [] {};
+    l.netPump = [] { return 0; };
+    l.pauseAllSound = [] {};
+    l.resumeAllSound = [] {};
+    l.pauseMusic = [](bool) {};
+    l.handleSoundDeviceMessage = [](std::uint32_t, platform::WPARAM, platform::LPARAM) { return false; };
+    l.handleMidiMessage = [](std::uint32_t, platform::WPARAM, platform::LPARAM) { return false; };
+    l.fadeOutAmbientSound = [] {};
+    l.fadeOutPositionalSounds = [] {};
+    l.soundFadesRunning = [] { return false; };
+    l.translateAccelerator = [](platform::HWND, const platform::MSG&) { return false; };
+    l.loadAccelerators = [] { return false; };
+
+    l.setMessageQueue = [](int size) { return platform::SetMessageQueue(size); };
+    l.setUserDataDir = [](const char* text) { return SetUserDataDir(text) == 0; };
+    l.findCdDrive = [](const char* label, char* out, int size) {
+        return FindCdDriveByLabel(label, std::span<char>(out, std::size_t(size))) != kNoDrive;
+    };
+    l.probeFreeMemory = [] {
+        // The system's own figure rules out a probe that would only succeed by swapping.
+        std::uint64_t known = platform::FreePhysicalMemory();
+        if (known != 0 && known < kFreeMemoryProbe) {
+            return 0u;
+        }
+        void* block = std::malloc(kFreeMemoryProbe);
+        std::free(block);
+        return block != nullptr ? std::uint32_t(kFreeMemoryProbe) : 0u;
+    };
+    l.driveFreeBytes = [] { return DriveFreeBytes(0); };
+    l.terminate = [](int code) { std::_Exit(code); };
+}
