@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include "platform/message_script.h"
+#include "platform/system.h"
+#include "platform/testing.h"
+#include "platform/window.h"
+
+namespace platform {
+namespace {
+
+TEST(MessageScript, ParsesNumbersNamesAndComments) {
+    MessageScript s = ParseMessageScript("# start\n"
+                                         "500 WM_KEYDOWN VK_ESCAPE 0x00010001\n"
+                                         "  100 512 0 0x001E0014   # mouse at 20,30\n"
+                                         "\n"
+                                         "100 WM_ACTIVATE WA_INACTIVE -1\n"
+                                         "2000 16 0 0\n");
+    EXPECT_TRUE(s.errors.empty());
+    ASSERT_EQ(s.messages.size(), 4u);
+    EXPECT_EQ(s.messages[0].timeMs, 100u);
+    EXPECT_EQ(s.messages[0].message, WM_MOUSEMOVE);
+    EXPECT_EQ(s.messages[0].lParam, MAKELPARAM(20, 30));
+    EXPECT_EQ(s.messages[1].message, WM_ACTIVATE) << "equal times keep file order";
+    EXPECT_EQ(s.messages[1].lParam, -1);
+    EXPECT_EQ(s.messages[2].message, WM_KEYDOWN);
+    EXPECT_EQ(s.messages[2].wParam, VK_ESCAPE);
+    EXPECT_EQ(s.messages[2].line, 2);
+    EXPECT_EQ(s.messages[3].message, WM_CLOSE);
+}
+
+TEST(MessageScript, BadLinesAreReportedAndSkipped) {
+    const char* bad[] = {
+        "100 WM_CLOSE 0",       "x WM_CLOSE 0 0",         "100 WM_NOSUCH 0 0",
+        "-5 WM_CLOSE 0 0",      "100 WM_CLOSE 0 0 extra", "100 WM_CLOSE 0x1FFFFFFFF 0",
+        "100 WM_CLOSE 0 12abc",
+    };
+    for (const char* line : bad) {
+        MessageScript s = ParseMessageScript(std::string("10 WM_USER 0 0\n") + line + "\n");
+        EXPECT_EQ(s.messages.size(), 1u) << line;
+        ASSERT_EQ(s.errors.size(), 1u) << line;
+        EXPECT_EQ(s.errors[0].rfind("line 2:", 0), 0u) << s.errors[0];
+    }
+}
+
+int g_closes = 0;
+LRESULT ScriptProc(HWND hwnd, std::uint32_t message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_CLOSE) {
+        ++g_closes;
+    }
+    if (message == WM_DESTROY) {
+        PostQuitMessage(0);
+    }
+    return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+TEST(MessageScript, ARunPostsEachMessageAtItsTime) {
+    testing::ResetAll();
+    testing::SetSteppedClock(5000);
+    WNDCLASS cls;
+    cls.lpfnWndProc = ScriptProc;
+    cls.lpszClassName = "Scripted";
+    ASSERT_TRUE(RegisterClass(cls));
+    HWND hwnd = CreateWindowEx(0, "Scripted", "Scripted", WS_POPUP, 0, 0, 64, 48);
+    ShowWindow(hwnd, SW_SHOWNORMAL);
+    testing::Pump();
+    LoadMessageScript(ParseMessageScript("100 WM_USER 1 2\n250 WM_CLOSE 0 0\n"));
+    MSG msg;
+    EXPECT_FALSE(PeekMessage(msg, 0, 0, 0, PM_REMOVE));
+    testing::StepClock(100);
+    ASSERT_TRUE(PeekMessage(msg, 0, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, WM_USER);
+    EXPECT_EQ(msg.hwnd, hwnd);
+    // GetMessage waits (steps the stepped clock) for the next scripted message.
+    g_closes = 0;
+    while (GetMessage(msg, 0, 0, 0)) {
+        DispatchMessage(msg);
+    }
+    EXPECT_EQ(g_closes, 1);
+    EXPECT_EQ(TimeMs(), 5250u);
+    EXPECT_FALSE(IsWindow(hwnd));
+    testing::ResetAll();
+}
+
+} // namespace
+} // namespace platform
