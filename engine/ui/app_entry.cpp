@@ -49,7 +49,7 @@ constexpr char kLongProfileText[] = "The user data directory is too long to hold
 
 std::string Format(const char* pattern, unsigned w, unsigned h, unsigned d) {
     char text[512];
-    std::snprintf(text, sizeof text, pattern, gTitle, w, h, d);
+    std::snprintf(text, sizeof text, pattern, AppTitle(), w, h, d);
     return text;
 }
 
@@ -71,7 +71,7 @@ std::int32_t EnvironmentRule(EnvironmentInfo& info) {
     char text[256];
     int megabytes = int((gRequired.memory + kMegabyte - 1) / kMegabyte);
     std::snprintf(text, sizeof text, kMemoryText, megabytes);
-    if (AppMessageBox(text, gTitle, platform::MB_RETRYCANCEL) == platform::IDRETRY) {
+    if (AppMessageBox(text, AppTitle(), platform::MB_RETRYCANCEL) == platform::IDRETRY) {
         return kEnvMeasureAgain;
     }
     // Cancel gives up: the user chose not to free the memory.
@@ -82,7 +82,7 @@ std::int32_t EnvironmentRule(EnvironmentInfo& info) {
 std::int32_t StartupDirectories(const char* startDir) {
     AppLayers& layers = GetAppLayers();
     if (!layers.setUserDataDir(startDir)) {
-        AppMessageBox(kNoUserDirText, gTitle, platform::MB_OK | platform::MB_ICONSTOP);
+        AppMessageBox(kNoUserDirText, AppTitle(), platform::MB_OK | platform::MB_ICONSTOP);
         return 0;
     }
     // The search writes into a scratch buffer, so a drive that is not ours never replaces the root.
@@ -92,7 +92,7 @@ std::int32_t StartupDirectories(const char* startDir) {
     }
     char profile[kAppPathSize] = {};
     if (MakeUserDataPath(kProfileFileName, std::span<char>(profile, sizeof profile)) < 0) {
-        AppMessageBox(kLongProfileText, gTitle, platform::MB_OK | platform::MB_ICONSTOP);
+        AppMessageBox(kLongProfileText, AppTitle(), platform::MB_OK | platform::MB_ICONSTOP);
         return 1;
     }
     std::memcpy(gProfilePath, profile, sizeof gProfilePath);
@@ -132,7 +132,7 @@ bool PrepareWindowClasses() {
 bool InitDirectories() {
     std::string current = platform::GetCurrentDirectory();
     if (current.size() >= kAppPathSize) {
-        AppMessageBox(kLongDirText, gTitle, platform::MB_OK | platform::MB_ICONSTOP);
+        AppMessageBox(kLongDirText, AppTitle(), platform::MB_OK | platform::MB_ICONSTOP);
         return false;
     }
     SetStartDir(current);
@@ -146,7 +146,7 @@ int WinMain(std::uintptr_t instance, std::uintptr_t, const char*, int) {
     gInstance = instance;
     StartupCheck(kCheckTitle, gTitle);
     if (CheckSingleInstance() != 0) {
-        AppMessageBox(kOneCopyText, gTitle, platform::MB_OK);
+        AppMessageBox(kOneCopyText, AppTitle(), platform::MB_OK);
         return 0;
     }
     AppLayers& layers = GetAppLayers();
@@ -261,7 +261,7 @@ int CheckSingleInstance() {
 int CheckProcessor() {
     std::uint32_t type = platform::ProcessorType();
     if (type == 386 || type == 486) {
-        AppMessageBox(kPentiumText, gTitle, platform::MB_OK);
+        AppMessageBox(kPentiumText, AppTitle(), platform::MB_OK);
         return 0;
     }
     return 1;
@@ -274,7 +274,7 @@ int CheckWindowsVersion() {
     if (major >= 4 || (major == 3 && minor >= 95)) {
         return 1;
     }
-    AppMessageBox(kWindowsText, gTitle, platform::MB_OK);
+    AppMessageBox(kWindowsText, AppTitle(), platform::MB_OK);
     return 0;
 }
 

@@ -329,3 +329,13 @@ void AppStartupReset() {
     gRunning = 0;
     std::memset(gResourceDirs, 0, sizeof gResourceDirs);
 }
+
+void AppShellReset() {
+    AppLayersReset();
+    AppClockReset();
+    AppDispatchReset();
+    MainWindowReset();
+    AppEntryReset();
+    AppStartupReset();
+    PathsInit();
+}

@@ -52,3 +52,6 @@ void AppTrace(const char* stage, const char* step);
 
 // Test reset: down, not running.
 void AppStartupReset();
+
+// Every module of the shell back to its state at load, with the program's own layer entries.
+void AppShellReset();
