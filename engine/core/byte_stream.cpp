@@ -214,8 +214,16 @@ FileTagStatus ByteStreamReadTag(ByteStream& stream, int expectedKind, FileTag& t
         Fail(stream, 0);
         return FileTagStatus::kNotATag;
     }
-    stream.swap = FileTagNeedsSwap(read) ? 1 : 0;
-    tag = stream.swap != 0 ? Reverse32(read) : read;
+    std::uint16_t swap = FileTagNeedsSwap(read) ? 1 : 0;
+    FileTag ours = swap != 0 ? Reverse32(read) : read;
+    // The XOR alone lets through words whose marker stands in neither place; reversing those does not
+    // make them tags.
+    if (FileTagNeedsSwap(ours)) {
+        Fail(stream, 0);
+        return FileTagStatus::kNotATag;
+    }
+    stream.swap = swap;
+    tag = ours;
     if (expectedKind != kFileTagAnyKind && FileTagType(tag) != expectedKind) {
         Fail(stream, 0);
         return FileTagStatus::kWrongKind;

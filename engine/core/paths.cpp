@@ -50,8 +50,10 @@ int Put(std::span<char> out, std::initializer_list<std::string_view> pieces) {
     }
     char* at = out.data();
     for (std::string_view p : pieces) {
-        std::memcpy(at, p.data(), p.size());
-        at += p.size();
+        if (!p.empty()) {
+            std::memcpy(at, p.data(), p.size());
+            at += p.size();
+        }
     }
     *at = '\0';
     return static_cast<int>(total);

@@ -96,6 +96,9 @@ TEST(FileTagTest, DataThatIsNotTheExpectedTagIsRefused) {
         {{0x0C, 0x1E, 0x7E, 0xC6}, 27, FileTagStatus::kWrongKind},
         {{0x0C, 0x1E, 0x7E, 0xC6}, kFileTagAnyKind, FileTagStatus::kOk},
         {{0xC6, 0x7E, 0x1E, 0x0C}, 30, FileTagStatus::kOk},
+        // The bytes XOR to 0xAA but the marker stands where neither byte order puts it.
+        {{0xD8, 0x1B, 0x17, 0x7E}, kFileTagAnyKind, FileTagStatus::kNotATag},
+        {{0x7E, 0x1B, 0x17, 0xD8}, kFileTagAnyKind, FileTagStatus::kNotATag},
     };
     for (const Case& c : cases) {
         ByteStream s;
