@@ -73,6 +73,34 @@ void PutTime(std::uint16_t* out, std::time_t t) {
     out[5] = static_cast<std::uint16_t>(tm.tm_sec);
 }
 
+// Moves n bytes with read or write, going on after partial transfers and interruptions; error 6 when
+// fewer than n moved.
+template <typename Op> std::uint32_t Transfer(FileId id, void* buffer, std::uint32_t n, Op op) {
+    FileSlot* s = FindSlot(id);
+    if (s == nullptr) {
+        Fail(kFileErrorBadId);
+        return 0;
+    }
+    if (buffer == nullptr) {
+        Fail(kFileErrorBadArgument);
+        return 0;
+    }
+    auto* p = static_cast<std::uint8_t*>(buffer);
+    std::uint32_t done = 0;
+    while (done < n) {
+        ssize_t moved = op(s->fd, p + done, n - done);
+        if (moved < 0 && errno == EINTR) {
+            continue;
+        }
+        if (moved <= 0) {
+            break;
+        }
+        done += static_cast<std::uint32_t>(moved);
+    }
+    Fail(done == n ? kFileErrorNone : kFileErrorShort);
+    return done;
+}
+
 } // namespace
 
 void FileInit() {
@@ -174,55 +202,13 @@ FileId FileOpen(const char* name, std::uint16_t mode) {
 }
 
 std::uint32_t FileRead(FileId id, void* buffer, std::uint32_t n) {
-    FileSlot* s = FindSlot(id);
-    if (s == nullptr) {
-        Fail(kFileErrorBadId);
-        return 0;
-    }
-    if (buffer == nullptr) {
-        Fail(kFileErrorBadArgument);
-        return 0;
-    }
-    auto* p = static_cast<std::uint8_t*>(buffer);
-    std::uint32_t done = 0;
-    while (done < n) {
-        ssize_t got = ::read(s->fd, p + done, n - done);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            break;
-        }
-        done += static_cast<std::uint32_t>(got);
-    }
-    Fail(done == n ? kFileErrorNone : kFileErrorShort);
-    return done;
+    return Transfer(id, buffer, n, [](int fd, std::uint8_t* at, std::uint32_t count) { return ::read(fd, at, count); });
 }
 
 std::uint32_t FileWrite(FileId id, const void* buffer, std::uint32_t n) {
-    FileSlot* s = FindSlot(id);
-    if (s == nullptr) {
-        Fail(kFileErrorBadId);
-        return 0;
-    }
-    if (buffer == nullptr) {
-        Fail(kFileErrorBadArgument);
-        return 0;
-    }
-    const auto* p = static_cast<const std::uint8_t*>(buffer);
-    std::uint32_t done = 0;
-    while (done < n) {
-        ssize_t put = ::write(s->fd, p + done, n - done);
-        if (put < 0 && errno == EINTR) {
-            continue;
-        }
-        if (put <= 0) {
-            break;
-        }
-        done += static_cast<std::uint32_t>(put);
-    }
-    Fail(done == n ? kFileErrorNone : kFileErrorShort);
-    return done;
+    // The buffer is only read: the shared transfer loop takes it without const for the read side.
+    return Transfer(id, const_cast<void*>(buffer), n,
+                    [](int fd, std::uint8_t* at, std::uint32_t count) { return ::write(fd, at, count); });
 }
 
 std::int32_t FileSeek(FileId id, std::int32_t offset, int origin) {
@@ -439,6 +425,8 @@ std::uint16_t FileReplaceCommit(FileReplacement& replacement) {
 }
 
 void FileReplaceAbandon(FileReplacement& replacement) {
+    // Abandoning follows a failure whose reason the caller may still want to read.
+    std::uint16_t why = gLastError;
     if (FindSlot(replacement.id) != nullptr) {
         FileClose(replacement.id);
     }
@@ -446,4 +434,5 @@ void FileReplaceAbandon(FileReplacement& replacement) {
     if (replacement.temp[0] != '\0') {
         FileDelete(replacement.temp);
     }
+    gLastError = why;
 }
