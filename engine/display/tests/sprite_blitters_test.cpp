@@ -1,5 +1,6 @@
 #include "engine/display/sprite_blitters.h"
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -296,5 +297,171 @@ TEST_P(BlitterMatchesReference, OnRandomFrames) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllMembers, BlitterMatchesReference, ::testing::ValuesIn(AllCases()), CaseName);
+
+// One row of pixels drawn by one coded row at x = 0.
+class OneRow : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(BlendTableCreate(), 1); }
+    void TearDown() override { BlendTableDestroy(); }
+
+    std::vector<std::uint16_t> Draw(const std::vector<std::uint8_t>& codes, int width, int depth,
+                                    std::uint16_t background, BlitRect clip = {}, bool mirrored = false) {
+        std::vector<std::uint8_t> row(2);
+        const auto n = static_cast<std::uint16_t>(codes.size());
+        std::memcpy(row.data(), &n, 2);
+        row.insert(row.end(), codes.begin(), codes.end());
+        return DrawRaw(row, width, depth, background, clip, mirrored, false);
+    }
+    std::vector<std::uint16_t> DrawWords(const std::vector<std::uint16_t>& words, int width, int depth,
+                                         std::uint16_t background) {
+        std::vector<std::uint8_t> row(2 + 2 * words.size());
+        const auto n = static_cast<std::uint16_t>(words.size());
+        std::memcpy(row.data(), &n, 2);
+        std::memcpy(row.data() + 2, words.data(), 2 * words.size());
+        return DrawRaw(row, width, depth, background, {}, false, true);
+    }
+
+    std::vector<std::uint16_t> colours = {0x0000, 0x7FFF, 0x001F, 0x7C00, 0x03E0};
+
+private:
+    std::vector<std::uint16_t> DrawRaw(const std::vector<std::uint8_t>& row, int width, int depth,
+                                       std::uint16_t background, BlitRect clip, bool mirrored, bool words) {
+        std::vector<std::uint16_t> pixels(static_cast<std::size_t>(width), background);
+        BlitSurface s{reinterpret_cast<std::uint8_t*>(pixels.data()), width * 2, static_cast<std::uint16_t>(depth)};
+        BlitFrame f;
+        f.pixelRect = {0, 0, width, 1};
+        f.clip = clip == BlitRect{} ? f.pixelRect : clip;
+        f.codes = row.data();
+        f.mirrored = mirrored;
+        if (words) {
+            BlitWordFrame(s, f, BlendTableGet());
+        } else {
+            ByteFrameEffects e;
+            e.colours = colours.data();
+            BlitByteFrame(s, f, BlendTableGet(), e);
+        }
+        return pixels;
+    }
+};
+
+int CountOf(const std::vector<std::uint16_t>& px, std::uint16_t v) {
+    return static_cast<int>(std::count(px.begin(), px.end(), v));
+}
+
+TEST_F(OneRow, LongestSkipThenOneLiteral) {
+    const auto px = Draw({0x3F, 0x40, 2}, 70, 15, 0x1111);
+    EXPECT_EQ(px[64], 0x001F);
+    EXPECT_EQ(CountOf(px, 0x1111), 69);
+}
+
+TEST_F(OneRow, RunLengths) {
+    EXPECT_EQ(CountOf(Draw({0x80, 1}, 80, 15, 0), 0x7FFF), 2);
+    EXPECT_EQ(CountOf(Draw({0xBF, 1}, 80, 15, 0), 0x7FFF), 65);
+    // Odd and even runs unclipped, stored two pixels at a time.
+    for (int n = 2; n <= 9; ++n) {
+        const auto px = Draw({0x00, static_cast<std::uint8_t>(0x80 | (n - 2)), 3, 0x40, 2}, 20, 15, 0x1111);
+        EXPECT_EQ(CountOf(px, 0x7C00), n);
+        EXPECT_EQ(px[static_cast<std::size_t>(n + 1)], 0x001F) << n;
+    }
+}
+
+TEST_F(OneRow, BlendedPixelLevels) {
+    EXPECT_EQ(Draw({0xDF, 1}, 1, 15, 0x0000)[0], 0x7FFF);
+    EXPECT_EQ(Draw({0xC0, 1}, 1, 15, 0x0000)[0], 0x0000);
+    EXPECT_EQ(Draw({0xC0, 2}, 1, 15, 0x7FFF)[0], 0x7FFF);
+    EXPECT_EQ(Draw({0xDF, 1}, 1, 16, 0x0000)[0], 0xFFDF);
+}
+
+TEST_F(OneRow, WhiteOnFiveSixFive) {
+    EXPECT_EQ(Draw({0x40, 1}, 1, 16, 0)[0], 0xFFDF);
+    EXPECT_EQ(Draw({0x80, 1}, 2, 16, 0)[1], 0xFFDF);
+    EXPECT_EQ(Draw({0x40, 1}, 1, 15, 0)[0], 0x7FFF);
+}
+
+TEST_F(OneRow, OtherDepthsDrawNothing) {
+    EXPECT_EQ(Draw({0x40, 1}, 1, 8, 0x1234)[0], 0x1234);
+    EXPECT_EQ(Draw({0x40, 1}, 1, 24, 0x1234)[0], 0x1234);
+}
+
+TEST_F(OneRow, WordSkipOfZeroBlendsTheNextLiteral) {
+    // Level 16 mixes about half and half: (0 * 16 + 31 * 17) >> 5 = 16 per component.
+    const auto px = DrawWords({0x8000 | 16 << 10, 0x7FFF, 0x7FFF}, 2, 15, 0x0000);
+    EXPECT_EQ(px[0], 16 << 10 | 16 << 5 | 16);
+    EXPECT_EQ(px[1], 0x7FFF); // the blend is spent on one literal
+    EXPECT_EQ(DrawWords({0x8000 | 16 << 10, 0x7FFF}, 1, 16, 0x0000)[0], SpriteColourTo565(16 << 10 | 16 << 5 | 16));
+    // A skip of 3 then a literal.
+    const auto skipped = DrawWords({0x8003, 0x001F}, 5, 15, 0x1111);
+    EXPECT_EQ(skipped[3], 0x001F);
+    EXPECT_EQ(CountOf(skipped, 0x1111), 4);
+}
+
+TEST_F(OneRow, ClipCutsARunAndKeepsTheStreamAligned) {
+    // A run of 5 white, then one literal blue.
+    const std::vector<std::uint8_t> codes = {0x83, 1, 0x40, 2};
+    auto px = Draw(codes, 8, 15, 0x1111, {0, 0, 3, 1});
+    EXPECT_EQ(px, (std::vector<std::uint16_t>{0x7FFF, 0x7FFF, 0x7FFF, 0x1111, 0x1111, 0x1111, 0x1111, 0x1111}));
+    px = Draw(codes, 8, 15, 0x1111, {3, 0, 8, 1});
+    EXPECT_EQ(px, (std::vector<std::uint16_t>{0x1111, 0x1111, 0x1111, 0x7FFF, 0x7FFF, 0x001F, 0x1111, 0x1111}));
+    // Mirrored, the same codes run from the right edge.
+    px = Draw(codes, 8, 15, 0x1111, {0, 0, 4, 1}, true);
+    EXPECT_EQ(px, (std::vector<std::uint16_t>{0x1111, 0x1111, 0x001F, 0x7FFF, 0x1111, 0x1111, 0x1111, 0x1111}));
+}
+
+struct HitCase {
+    BlitRect test;
+    bool mirrored;
+    bool hit;
+};
+
+TEST(SpriteHitTest, SkipsMissBlendedPixelsHit) {
+    // Row: 2 skipped, 1 blended, 3 skipped, 2 literal; width 8.
+    std::vector<std::uint8_t> codes = {0, 0, 0x01, 0xC3, 1, 0x02, 0x41, 1, 2};
+    const std::uint16_t n = 7;
+    std::memcpy(codes.data(), &n, 2);
+    const BlitRect p{10, 20, 18, 21};
+    const HitCase cases[] = {
+        {{10, 20, 12, 21}, false, false}, // the leading skip
+        {{12, 20, 13, 21}, false, true},  // the blended pixel
+        {{13, 20, 16, 21}, false, false}, {{16, 20, 17, 21}, false, true},
+        {{10, 20, 12, 21}, true, true}, // mirrored, the literals sit at the left
+        {{15, 20, 16, 21}, true, true}, // mirrored blended pixel: 17 - 2
+        {{16, 20, 18, 21}, true, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(HitTestByteFrame(codes.data(), p, c.test, c.mirrored), c.hit)
+            << c.test.left << ".." << c.test.right << (c.mirrored ? " mirrored" : "");
+    }
+    // Word codes: skip 2 armed with a blend, literal, skip 1, literal.
+    std::vector<std::uint16_t> words = {4, 0x8002 | 5 << 10, 0x1234, 0x8001, 0x0001};
+    std::vector<std::uint8_t> bytes(words.size() * 2);
+    std::memcpy(bytes.data(), words.data(), bytes.size());
+    EXPECT_FALSE(HitTestWordFrame(bytes.data(), p, {10, 20, 12, 21}, false));
+    EXPECT_TRUE(HitTestWordFrame(bytes.data(), p, {12, 20, 13, 21}, false));
+    EXPECT_FALSE(HitTestWordFrame(bytes.data(), p, {13, 20, 14, 21}, false));
+    EXPECT_TRUE(HitTestWordFrame(bytes.data(), p, {14, 20, 15, 21}, false));
+    EXPECT_TRUE(HitTestWordFrame(bytes.data(), p, {15, 20, 16, 21}, true));
+    EXPECT_FALSE(HitTestWordFrame(bytes.data(), p, {16, 20, 18, 21}, true));
+}
+
+TEST(SpriteHitTest, MatchesReferenceOnRandomFrames) {
+    for (std::uint16_t format : {fixtures::kXpkByteCoded, fixtures::kXpkWordCoded}) {
+        for (unsigned seed = 1; seed <= 4; ++seed) {
+            const Fixture fx = MakeFixture(format, seed);
+            const RefRect p{5, 7, 18, 16};
+            for (bool mirrored : {false, true}) {
+                for (int y = p.top; y < p.bottom; ++y) {
+                    for (int x = p.left; x < p.right; ++x) {
+                        const RefRect t{x, y, x + 1, y + 1};
+                        const bool want = fixtures::ReferenceHitTest(fx.ref, 0, p, t, mirrored);
+                        const bool got = format == fixtures::kXpkWordCoded
+                                             ? HitTestWordFrame(fx.rows.data(), ToBlit(p), ToBlit(t), mirrored)
+                                             : HitTestByteFrame(fx.rows.data(), ToBlit(p), ToBlit(t), mirrored);
+                        ASSERT_EQ(got, want) << x << "," << y << " seed " << seed;
+                    }
+                }
+            }
+        }
+    }
+}
 
 } // namespace
