@@ -10,6 +10,13 @@
 
 namespace {
 
+struct DrawState {
+    bool active = false;
+    SpriteDrawTarget target;
+};
+
+DrawState gDraw;
+
 // Keeps a pack's data locked for the length of one call.
 class PackLock {
 public:
@@ -230,6 +237,30 @@ std::uint16_t SpritePackDrawOn(const SpriteDrawTarget& target, Rect16* out, Spri
         StoreRect(*out, area);
     }
     return 1;
+}
+
+void SpritePackBeginDrawOn(const SpriteDrawTarget& target) {
+    gDraw.active = true;
+    gDraw.target = target;
+}
+
+void SpritePackEndDraw() {
+    gDraw = DrawState{};
+}
+
+std::uint16_t SpritePackDraw(Rect16* out, SpritePackHandle pack, std::uint16_t frame, std::int16_t x, std::int16_t y,
+                             SpriteDrawFlags flags, const SpriteDrawOptions* options) {
+    if (!gDraw.active) {
+        if (out != nullptr) {
+            *out = Rect16{};
+        }
+        return 0;
+    }
+    return SpritePackDrawOn(gDraw.target, out, pack, frame, x, y, flags, options);
+}
+
+void SpritePackReset() {
+    gDraw = DrawState{};
 }
 
 std::uint16_t SpritePackHitTest(std::int16_t px, std::int16_t py, SpritePackHandle pack, std::uint16_t frame,

@@ -63,6 +63,17 @@ struct SpriteDrawTarget {
 std::uint16_t SpritePackDrawOn(const SpriteDrawTarget& target, Rect16* out, SpritePackHandle pack, std::uint16_t frame,
                                std::int16_t x, std::int16_t y, SpriteDrawFlags flags, const SpriteDrawOptions* options);
 
+// Brackets a series of draws on one locked target (the canvas layer's lock goes through here); draws
+// with no series in force draw nothing.
+void SpritePackBeginDrawOn(const SpriteDrawTarget& target);
+void SpritePackEndDraw();
+// SpritePackDrawOn on the target of the series in force.
+std::uint16_t SpritePackDraw(Rect16* out, SpritePackHandle pack, std::uint16_t frame, std::int16_t x, std::int16_t y,
+                             SpriteDrawFlags flags, const SpriteDrawOptions* options);
+
+// Forgets any series in force (tests start clean).
+void SpritePackReset();
+
 // 1 when (px, py), or any point of the rect, falls on a pixel the frame placed at (x, y) draws.
 std::uint16_t SpritePackHitTest(std::int16_t px, std::int16_t py, SpritePackHandle pack, std::uint16_t frame,
                                 std::int16_t x, std::int16_t y, SpriteDrawFlags flags);
