@@ -1,0 +1,176 @@
+#include "game/session/main_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "engine/core/paths.h"
+#include "engine/core/stopwatch.h"
+#include "engine/ui/app_dispatch.h"
+#include "engine/ui/app_layers.h"
+#include "engine/ui/app_startup.h"
+#include "platform/testing.h"
+
+namespace {
+
+std::vector<std::uint32_t> gDispatched;
+std::vector<platform::WPARAM> gLoopPasses;
+
+platform::LRESULT Proc(platform::HWND hwnd, std::uint32_t message, platform::WPARAM wParam, platform::LPARAM lParam) {
+    gDispatched.push_back(message);
+    return platform::DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+platform::LRESULT LoopHandler(platform::HWND, std::uint32_t message, platform::WPARAM wParam, platform::LPARAM) {
+    if (message == kMsgLoopPass) {
+        gLoopPasses.push_back(wParam);
+    }
+    return 0;
+}
+
+class MainLoopTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::testing::ResetAll();
+        AppShellReset();
+        MainLoopReset();
+        StopwatchClearAll();
+        platform::testing::SetSteppedClock(5000);
+        gDispatched.clear();
+        gLoopPasses.clear();
+        platform::WNDCLASS wc;
+        wc.lpfnWndProc = Proc;
+        wc.lpszClassName = "loop";
+        ASSERT_TRUE(platform::RegisterClass(wc));
+        window_ = platform::CreateWindowEx(0, "loop", "loop", 0, 0, 0, 64, 64);
+        SetModeHandler(0, LoopHandler, 0);
+    }
+    void TearDown() override {
+        platform::testing::ResetAll();
+        AppShellReset();
+        MainLoopReset();
+    }
+    // Each pass steps the clock by ms; the loop is told to quit after `passes` passes.
+    void RunPasses(int passes, std::uint32_t ms) {
+        int n = 0;
+        GetSessionHooks().dispatchGameEvent = [&n, passes, ms] {
+            platform::testing::StepClock(ms);
+            if (++n >= passes) {
+                RequestQuit();
+            }
+            return 1;
+        };
+        MainLoop();
+        passes_ = n;
+    }
+    bool Dispatched(std::uint32_t message) const {
+        return std::find(gDispatched.begin(), gDispatched.end(), message) != gDispatched.end();
+    }
+    platform::HWND window_ = 0;
+    int passes_ = 0;
+};
+
+TEST_F(MainLoopTest, MenuModePumpsOneMessageAPassAndServesTimersWhenIdle) {
+    gDispatched.clear();
+    platform::testing::Post(window_, platform::WM_USER + 1);
+    platform::testing::Post(window_, platform::WM_USER + 2);
+    WindowTimerAdd(window_, 3, 50);
+    int frames = 0;
+    GetSessionHooks().gameViewUpdate = [&] { ++frames; };
+    RunPasses(4, 30);
+    EXPECT_EQ(passes_, 4);
+    EXPECT_TRUE(Dispatched(platform::WM_USER + 1));
+    EXPECT_TRUE(Dispatched(platform::WM_USER + 2));
+    EXPECT_EQ(gLoopPasses, (std::vector<platform::WPARAM>{1, 1, 0, 0}));
+    EXPECT_TRUE(Dispatched(platform::WM_TIMER)) << "the idle passes fire the due timer";
+    EXPECT_EQ(frames, 0) << "no frame tick under flags 1";
+}
+
+TEST_F(MainLoopTest, PlayingRunsAPlayAndANetworkStepEvery66MsAndDropsKeys) {
+    MainLoopStartStopwatches();
+    SetRunFlags(kRunFlagsPlaying);
+    int play = 0, net = 0;
+    GetSessionHooks().gamePlayStep = [&] { ++play; };
+    GetSessionHooks().gameNetStep = [&] { ++net; };
+    gDispatched.clear();
+    platform::testing::Post(window_, platform::WM_KEYDOWN, 'A', 0);
+    platform::testing::Post(window_, platform::WM_LBUTTONDOWN, 0, 0);
+    platform::testing::Post(window_, platform::WM_USER + 7);
+    RunPasses(60, 11); // 660 ms
+    EXPECT_EQ(play, 10);
+    EXPECT_EQ(net, 10);
+    EXPECT_FALSE(Dispatched(platform::WM_KEYDOWN));
+    EXPECT_FALSE(Dispatched(platform::WM_LBUTTONDOWN));
+    EXPECT_TRUE(Dispatched(platform::WM_USER + 7));
+    EXPECT_TRUE(gLoopPasses.empty()) << "no menu pump while playing";
+}
+
+TEST_F(MainLoopTest, ASlowPassRunsEachStepOnceWithoutCatchingUp) {
+    MainLoopStartStopwatches();
+    SetRunFlags(kRunFlagsPlaying);
+    int play = 0, net = 0;
+    GetSessionHooks().gamePlayStep = [&] { ++play; };
+    GetSessionHooks().gameNetStep = [&] { ++net; };
+    RunPasses(3, 200);
+    EXPECT_EQ(play, 3);
+    EXPECT_EQ(net, 3);
+}
+
+TEST_F(MainLoopTest, FifteenPlayStepsAddASecondToTheLevelClock) {
+    MainLoopStartStopwatches();
+    SetRunFlags(kRunFlagsPlaying);
+    SetLevelClockRunning(true);
+    int redraws = 0;
+    GetSessionHooks().statusBarRedrawTime = [&] { ++redraws; };
+    RunPasses(31, 66);
+    EXPECT_EQ(GetLevelSeconds(), 2u);
+    EXPECT_EQ(GetLevelStepCounter(), 1u);
+    EXPECT_EQ(redraws, 2);
+
+    GetSessionHooks().isSimulating = [] { return false; };
+    RunPasses(15, 66);
+    EXPECT_EQ(GetLevelSeconds(), 2u) << "only the simulating side counts";
+}
+
+TEST_F(MainLoopTest, APendingPlayCommandRunsInsteadOfTheSteps) {
+    MainLoopStartStopwatches();
+    SetRunFlags(kRunFlagsPlaying);
+    int play = 0, commands = 0, controls = 0;
+    GetSessionHooks().gamePlayStep = [&] { ++play; };
+    GetSessionHooks().sendLocalControls = [&] { ++controls; };
+    GetSessionHooks().runPendingPlayCommand = [&] { return ++commands <= 2; };
+    RunPasses(4, 66);
+    EXPECT_EQ(commands, 4);
+    EXPECT_EQ(controls, 2);
+    EXPECT_EQ(play, 2);
+}
+
+TEST_F(MainLoopTest, QuitEndsTheLoopAtOnce) {
+    int frames = 0;
+    GetSessionHooks().inputPollAll = [&] { ++frames; };
+    SetRunFlags(kRunFlagsStoppedGame);
+    platform::PostQuitMessage(0);
+    MainLoop();
+    EXPECT_EQ(frames, 0) << "WM_QUIT from the menu pump ends the pass before the frame";
+
+    platform::testing::ResetAll();
+    SetRunFlags(kRunFlagsPlaying);
+    platform::PostQuitMessage(0);
+    MainLoop();
+    EXPECT_EQ(frames, 1) << "the play pump ends the loop after its frame";
+}
+
+TEST_F(MainLoopTest, FrameBitAcquiresAndReleasesTheInput) {
+    std::vector<std::string> calls;
+    GetSessionHooks().inputAcquireKeyboard = [&](bool on) { calls.push_back(on ? "kbd on" : "kbd off"); };
+    GetSessionHooks().inputAcquireAll = [&](bool on) { calls.push_back(on ? "all on" : "all off"); };
+    SetRunFlags(kRunFlagsMenus);
+    AddRunFlags(kRunFrames);
+    AddRunFlags(kRunGame);
+    ClearRunFlags(kRunFrames);
+    EXPECT_EQ(GetRunFlags(), kRunMenus | kRunGame);
+    EXPECT_EQ(calls, (std::vector<std::string>{"kbd on", "all off"}));
+}
+
+} // namespace
