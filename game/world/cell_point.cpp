@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "engine/core/byte_stream.h"
+
 namespace {
 
 const CellQuery* gQuery = nullptr;
@@ -57,6 +59,20 @@ CellPoint CellStepped(const CellPoint& cell, std::uint8_t mask) {
     CellPoint next = cell;
     StepCell(mask, next);
     return next;
+}
+
+int CellPointRead(CellPoint& point, ByteStream& stream, int) {
+    point.x = ByteStreamReadI16(stream);
+    point.y = ByteStreamReadI16(stream);
+    point.z = ByteStreamReadI16(stream);
+    return ByteStreamFailed(stream) ? 0 : 1;
+}
+
+int CellPointWrite(const CellPoint& point, ByteStream& stream, int) {
+    ByteStreamWriteU16(stream, static_cast<std::uint16_t>(point.x));
+    ByteStreamWriteU16(stream, static_cast<std::uint16_t>(point.y));
+    ByteStreamWriteU16(stream, static_cast<std::uint16_t>(point.z));
+    return ByteStreamFailed(stream) ? 0 : 1;
 }
 
 void CellPointSwap(CellPoint& destination, const CellPoint& source) {

@@ -4,6 +4,7 @@
 // whether a step is possible.
 #include <cstdint>
 
+struct ByteStream;
 class GameObject;
 
 // One cell of the level grid. z is the height layer and grows downward.
@@ -31,6 +32,12 @@ inline constexpr std::uint8_t kDirDown = 32; // +z
 // -z before +z. Returns the mask.
 std::uint8_t StepCell(std::uint8_t mask, CellPoint& cell);
 CellPoint CellStepped(const CellPoint& cell, std::uint8_t mask);
+
+// Stream form: x, y, z as three 16-bit words (six bytes), swapped on reading when the stream is.
+// Reading answers 0 when the stream ran out of data.
+int CellPointRead(CellPoint& point, ByteStream& stream, int version);
+int CellPointWrite(const CellPoint& point, ByteStream& stream, int version);
+inline constexpr std::uint32_t kCellPointStreamSize = 6;
 
 void CellPointSwap(CellPoint& destination, const CellPoint& source);
 
