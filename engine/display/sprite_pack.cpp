@@ -5,17 +5,72 @@
 
 #include "engine/core/error_handler.h"
 #include "engine/display/blend_table.h"
+#include "engine/display/dirty_rect_list.h"
 #include "engine/display/sprite_blitters.h"
 #include "engine/display/sprite_pack_data.h"
 
 namespace {
 
+// A series of draws: either on a canvas, whose pixel lock it holds, or on a target the caller locked.
 struct DrawState {
     bool active = false;
+    Canvas canvas = 0;
+    bool locked = false; // the canvas's pixels are locked by this series
+    Rect16 port;
     SpriteDrawTarget target;
 };
 
 DrawState gDraw;
+
+DrawState BeginOnCanvas(Canvas canvas) {
+    DrawState state;
+    state.active = true;
+    state.canvas = canvas != 0 ? canvas : CanvasGetCurrent();
+    void* pixels = nullptr;
+    Rect16 local;
+    if (state.canvas != 0 &&
+        CanvasLockPixels(state.canvas, &pixels, &state.target.pitch, &state.target.depth, &local) != 0) {
+        state.locked = true;
+        state.target.pixels = static_cast<std::uint8_t*>(pixels);
+        CanvasGetBounds(&state.target.bounds, state.canvas);
+        CanvasGetPort(&state.port, state.canvas);
+    }
+    return state;
+}
+
+void EndSeries(DrawState& state) {
+    if (state.locked) {
+        CanvasUnlockPixels(state.canvas);
+    }
+    state = DrawState{};
+}
+
+// The canvas's clip can change between the draws of a series (each dirty rectangle is redrawn under
+// its own clip), so it is read at every draw.
+SpriteDrawTarget CurrentTarget(const DrawState& state) {
+    SpriteDrawTarget t = state.target;
+    if (state.canvas != 0 && state.locked) {
+        Rect16 clip;
+        CanvasGetClip(&clip, state.canvas);
+        Rect16 visible;
+        Rect16Intersect(visible, clip, state.port);
+        t.visible = visible;
+    }
+    return t;
+}
+
+// A series begun for one draw, ended on every way out.
+class OneDrawSeries {
+public:
+    OneDrawSeries() : state_(BeginOnCanvas(0)) {}
+    ~OneDrawSeries() { EndSeries(state_); }
+    OneDrawSeries(const OneDrawSeries&) = delete;
+    OneDrawSeries& operator=(const OneDrawSeries&) = delete;
+    const DrawState& State() const { return state_; }
+
+private:
+    DrawState state_;
+};
 
 // Keeps a pack's data locked for the length of one call.
 class PackLock {
@@ -239,28 +294,41 @@ std::uint16_t SpritePackDrawOn(const SpriteDrawTarget& target, Rect16* out, Spri
     return 1;
 }
 
+void SpritePackBeginDraw(Canvas canvas) {
+    EndSeries(gDraw);
+    gDraw = BeginOnCanvas(canvas);
+}
+
 void SpritePackBeginDrawOn(const SpriteDrawTarget& target) {
+    EndSeries(gDraw);
     gDraw.active = true;
     gDraw.target = target;
 }
 
 void SpritePackEndDraw() {
-    gDraw = DrawState{};
+    EndSeries(gDraw);
 }
 
 std::uint16_t SpritePackDraw(Rect16* out, SpritePackHandle pack, std::uint16_t frame, std::int16_t x, std::int16_t y,
                              SpriteDrawFlags flags, const SpriteDrawOptions* options) {
-    if (!gDraw.active) {
-        if (out != nullptr) {
-            *out = Rect16{};
-        }
-        return 0;
+    if (gDraw.active) {
+        return SpritePackDrawOn(CurrentTarget(gDraw), out, pack, frame, x, y, flags, options);
     }
-    return SpritePackDrawOn(gDraw.target, out, pack, frame, x, y, flags, options);
+    const OneDrawSeries series;
+    return SpritePackDrawOn(CurrentTarget(series.State()), out, pack, frame, x, y, flags, options);
+}
+
+void SpritePackInvalidate(SpritePackHandle pack, std::uint16_t frame, std::int16_t x, std::int16_t y,
+                          SpriteDrawFlags flags) {
+    Rect16 r;
+    SpritePackPixelRect(r, pack, frame, x, y, flags);
+    if (!Rect16IsEmpty(r)) {
+        DirtyRectAdd(r);
+    }
 }
 
 void SpritePackReset() {
-    gDraw = DrawState{};
+    EndSeries(gDraw);
 }
 
 std::uint16_t SpritePackHitTest(std::int16_t px, std::int16_t py, SpritePackHandle pack, std::uint16_t frame,

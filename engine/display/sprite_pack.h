@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/core/memory_handles.h"
+#include "engine/display/canvas.h"
 #include "engine/display/geometry.h"
 
 using SpritePackHandle = MemHandle;
@@ -63,15 +64,21 @@ struct SpriteDrawTarget {
 std::uint16_t SpritePackDrawOn(const SpriteDrawTarget& target, Rect16* out, SpritePackHandle pack, std::uint16_t frame,
                                std::int16_t x, std::int16_t y, SpriteDrawFlags flags, const SpriteDrawOptions* options);
 
-// Brackets a series of draws on one locked target (the canvas layer's lock goes through here); draws
-// with no series in force draw nothing.
+// Brackets a series of draws with one pixel lock of a canvas (0: the current canvas). A canvas whose
+// pixels cannot be locked (a window canvas) draws nothing until the series ends.
+void SpritePackBeginDraw(Canvas canvas);
+// The same over pixels already locked by the caller.
 void SpritePackBeginDrawOn(const SpriteDrawTarget& target);
 void SpritePackEndDraw();
-// SpritePackDrawOn on the target of the series in force.
+// Draws on the series in force; without one, on the current canvas under a lock held for this call
+// alone. The visible area is the canvas's clip cut to its port, read at every draw.
 std::uint16_t SpritePackDraw(Rect16* out, SpritePackHandle pack, std::uint16_t frame, std::int16_t x, std::int16_t y,
                              SpriteDrawFlags flags, const SpriteDrawOptions* options);
+// Marks the frame's pixel rect at that placement for redrawing (twice, as DirtyRectAdd does).
+void SpritePackInvalidate(SpritePackHandle pack, std::uint16_t frame, std::int16_t x, std::int16_t y,
+                          SpriteDrawFlags flags);
 
-// Forgets any series in force (tests start clean).
+// Ends any series in force, releasing its lock (tests start clean).
 void SpritePackReset();
 
 // 1 when (px, py), or any point of the rect, falls on a pixel the frame placed at (x, y) draws.
