@@ -9,6 +9,13 @@
 #include "engine/core/paths.h"
 #include "engine/core/random.h"
 #include "engine/core/stopwatch.h"
+#include "engine/display/blend_table.h"
+#include "engine/display/canvas.h"
+#include "engine/display/direct_draw.h"
+#include "engine/display/primitives.h"
+#include "engine/display/screen.h"
+#include "engine/ui/main_window.h"
+#include "platform/gdi.h"
 #include "platform/system.h"
 
 namespace {
@@ -42,46 +49,19 @@ constexpr std::size_t kFreeMemoryProbe = 10240000;
 
 } // namespace
 
-AppLayers& GetAppLayers() {
-    if (!gLayersReady) {
-        AppLayersReset();
-    }
-    return gLayers;
-}
+namespace {
 
-void AppLayersReset() {
-    gLayersReady = true;
+// Until a layer is reached through the real display, these stand in: one device that lists the two modes
+// both programs ask for and starts in the smaller one, canvases that are plain numbers.
+void InstallStandInDisplay(AppLayers& l) {
     gDisplay = StandInDisplay{};
     gScreenRect = Rect16{0, 0, 640, 480};
     gCurrentCanvas = 0;
     gNextCanvas = 1;
     gBackBuffer = 0;
     gClip = Rect16{};
-    gSoundFocus = 0;
-    gMidiFocus = 0;
-
-    AppLayers& l = gLayers;
-    l = AppLayers{};
-
-    l.recordMemoryStatus = [] {};
-    l.memHandleInit = [](std::uint16_t first, std::uint16_t growth) { return MemHandleInit(first, growth) != 0; };
-    l.memHandleShutdown = [] { MemHandleShutdown(); };
-    l.setGrowCallback = [](AppGrowCallback callback) { MemBlockSetGrowCallback(callback); };
-    l.fileInit = [] {
-        FileInit();
-        return FileLastError() == 0;
-    };
-    l.fileCloseAll = [] { FileCloseAll(); };
     l.blendTableCreate = [] { return true; };
     l.blendTableDestroy = [] {};
-    l.initStreams = [] { return true; };
-    l.shutdownStreams = [] {};
-    l.setResourceSearchList = [](int, const char* const*) {};
-    l.paletteInit = [] { return true; };
-    l.paletteShutdown = [] {};
-    l.stopwatchClearAll = [] { StopwatchClearAll(); };
-    l.stopwatchFreeAll = [] { StopwatchFreeAll(); };
-
     l.displayInit = [] { return true; };
     l.displaySetCooperation = [](std::uint16_t) { return true; };
     l.displayIsActive = [] { return true; };
@@ -103,41 +83,6 @@ void AppLayersReset() {
         depth = gDisplay.depth;
         return true;
     };
-
-    l.inputStart = [] { return true; };
-    l.inputStop = [] {};
-    l.inputUseKeyboard = [](bool) {};
-    l.inputUseMouse = [](bool) {};
-    l.inputAcquireAll = [](bool) {};
-
-    // The null sound and MIDI devices open without hardware.
-    l.initSoundMixer = [](platform::HWND, int, int, int, int) { return 0; };
-    l.shutdownSoundMixer = [] {};
-    l.soundRequestsInit = [] { return true; };
-    l.soundRequestsShutdown = [] {};
-    l.midiInit = [] { return 0; };
-    l.midiShutdown = [] {};
-    l.seedRandom = [] { SeedRandom(); };
-    l.setSoundFocus = [](platform::HWND w) {
-        gSoundFocus = w;
-        return 0;
-    };
-    l.releaseSoundFocus = [](platform::HWND w) {
-        if (gSoundFocus == w) {
-            gSoundFocus = 0;
-        }
-    };
-    l.getSoundFocus = [] { return gSoundFocus; };
-    l.setMidiFocus = [](platform::HWND w) {
-        gMidiFocus = w;
-        return 0;
-    };
-    l.releaseMidiFocus = [](platform::HWND w) {
-        if (gMidiFocus == w) {
-            gMidiFocus = 0;
-        }
-    };
-    l.getMidiFocus = [] { return gMidiFocus; };
 
     l.canvasCreateWindow = [](platform::HWND w) { return w != 0 ? gNextCanvas++ : AppCanvas{0}; };
     l.canvasDestroy = [](AppCanvas& c) {
@@ -179,6 +124,156 @@ void AppLayersReset() {
     l.screenPaintBorders = [](const Rect16*, bool) {};
     l.screenDirtyListCreate = [](std::uint16_t) { return true; };
     l.screenDirtyListDestroy = [] {};
+}
+
+void InstallDisplay(AppLayers& l) {
+    l.blendTableCreate = [] { return BlendTableCreate() != 0; };
+    l.blendTableDestroy = [] { BlendTableDestroy(); };
+    l.displayInit = [] { return DisplayInit() != 0; };
+    l.displaySetCooperation = [](std::uint16_t mode) {
+        DisplaySetWindow(GetMainWindow());
+        return DisplaySetCooperation(mode) != 0;
+    };
+    l.displayIsActive = [] { return DisplayIsActive() != 0; };
+    l.displayModeSupported = [](std::uint16_t w, std::uint16_t h, std::uint16_t depth) {
+        return DisplayModeSupported(w, h, depth) != 0;
+    };
+    l.displaySetMode = [](std::int16_t w, std::int16_t h, std::uint16_t depth) {
+        return DisplaySetMode(w, h, depth) != 0;
+    };
+    l.displayGetDepth = [] { return DisplayGetDepth(); };
+    l.displayRelease = [] { DisplayRelease(); };
+    l.measureDisplay = [](std::uint16_t& w, std::uint16_t& h, std::uint16_t& depth) {
+        platform::HDC dc = platform::CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+        if (dc == nullptr) {
+            return false;
+        }
+        w = std::uint16_t(platform::GetDeviceCaps(dc, platform::HORZRES));
+        h = std::uint16_t(platform::GetDeviceCaps(dc, platform::VERTRES));
+        depth = std::uint16_t(platform::GetDeviceCaps(dc, platform::BITSPIXEL) *
+                              platform::GetDeviceCaps(dc, platform::PLANES));
+        platform::DeleteDC(dc);
+        return true;
+    };
+
+    ScreenSetWindowHooks([] { return Canvas(GetWindowCanvas()); }, [](const Rect16& r) { CaretDraw(&r); });
+    l.canvasCreateWindow = [](platform::HWND w) {
+        Canvas c = 0;
+        return CanvasCreate(&c, w, kCanvasWindow) != 0 ? AppCanvas(c) : AppCanvas{0};
+    };
+    l.canvasDestroy = [](AppCanvas& c) {
+        Canvas canvas = c;
+        CanvasDestroy(&canvas);
+        c = canvas;
+    };
+    l.canvasSetCurrent = [](AppCanvas c) { return AppCanvas(CanvasSetCurrent(c)); };
+    l.canvasGetCurrent = [] { return AppCanvas(CanvasGetCurrent()); };
+    l.canvasPush = [](AppCanvas c) { return AppCanvas(CanvasPush(c)); };
+    l.canvasPop = [] { return AppCanvas(CanvasPop()); };
+    l.canvasGetClip = [](AppCanvas c) {
+        Rect16 r;
+        CanvasGetClip(&r, c);
+        return r;
+    };
+    l.canvasSetClip = [](AppCanvas c, const Rect16& r) { CanvasSetClip(c, &r); };
+    l.canvasGlobalToLocal = [](Point16& p, AppCanvas c) { CanvasGlobalToLocalPoint(&p, c); };
+    l.canvasLocalToGlobal = [](Point16& p, AppCanvas c) { CanvasLocalToGlobalPoint(&p, c); };
+    l.canvasRealizeAll = [] { CanvasRealizeAll(); };
+    l.fillRectColour = [](const Rect16& r, std::uint32_t colour) { FillRectColour(r, colour); };
+    l.frameRectColour = [](const Rect16& r, std::uint32_t colour) { FrameRectColour(r, colour); };
+    l.drawLineColour = [](int x1, int y1, int x2, int y2, std::uint32_t colour) {
+        DrawLineColour(std::int16_t(x1), std::int16_t(y1), std::int16_t(x2), std::int16_t(y2), colour);
+    };
+    l.setDefaultDepth = [](std::uint16_t depth) { CanvasSetDefaultDepth(depth); };
+    l.setScreenRect = [](const Rect16& r) { SetScreenRect(r); };
+    l.getScreenRect = [] {
+        Rect16 r;
+        GetScreenRect(&r);
+        return r;
+    };
+    l.backBufferCreate = [] { return BackBufferCreate() == 0; };
+    l.backBufferDestroy = [] { BackBufferDestroy(); };
+    l.getBackBuffer = [] { return AppCanvas(GetBackBuffer()); };
+    l.screenPresent = [](const Rect16* r) { ScreenPresent(r); };
+    l.screenPaintBorders = [](const Rect16* r, bool clear) { ScreenPaintBorders(r, clear ? 1 : 0); };
+    l.screenDirtyListCreate = [](std::uint16_t n) { return ScreenDirtyListCreate(n) != 0; };
+    l.screenDirtyListDestroy = [] { ScreenDirtyListDestroy(); };
+}
+
+} // namespace
+
+void AppLayersUseStandInDisplay() {
+    InstallStandInDisplay(GetAppLayers());
+}
+
+AppLayers& GetAppLayers() {
+    if (!gLayersReady) {
+        AppLayersReset();
+    }
+    return gLayers;
+}
+
+void AppLayersReset() {
+    gLayersReady = true;
+    gSoundFocus = 0;
+    gMidiFocus = 0;
+
+    AppLayers& l = gLayers;
+    l = AppLayers{};
+
+    l.recordMemoryStatus = [] {};
+    l.memHandleInit = [](std::uint16_t first, std::uint16_t growth) { return MemHandleInit(first, growth) != 0; };
+    l.memHandleShutdown = [] { MemHandleShutdown(); };
+    l.setGrowCallback = [](AppGrowCallback callback) { MemBlockSetGrowCallback(callback); };
+    l.fileInit = [] {
+        FileInit();
+        return FileLastError() == 0;
+    };
+    l.fileCloseAll = [] { FileCloseAll(); };
+    l.initStreams = [] { return true; };
+    l.shutdownStreams = [] {};
+    l.setResourceSearchList = [](int, const char* const*) {};
+    l.paletteInit = [] { return true; };
+    l.paletteShutdown = [] {};
+    InstallDisplay(l);
+    l.stopwatchClearAll = [] { StopwatchClearAll(); };
+    l.stopwatchFreeAll = [] { StopwatchFreeAll(); };
+
+    l.inputStart = [] { return true; };
+    l.inputStop = [] {};
+    l.inputUseKeyboard = [](bool) {};
+    l.inputUseMouse = [](bool) {};
+    l.inputAcquireAll = [](bool) {};
+
+    // The null sound and MIDI devices open without hardware.
+    l.initSoundMixer = [](platform::HWND, int, int, int, int) { return 0; };
+    l.shutdownSoundMixer = [] {};
+    l.soundRequestsInit = [] { return true; };
+    l.soundRequestsShutdown = [] {};
+    l.midiInit = [] { return 0; };
+    l.midiShutdown = [] {};
+    l.seedRandom = [] { SeedRandom(); };
+    l.setSoundFocus = [](platform::HWND w) {
+        gSoundFocus = w;
+        return 0;
+    };
+    l.releaseSoundFocus = [](platform::HWND w) {
+        if (gSoundFocus == w) {
+            gSoundFocus = 0;
+        }
+    };
+    l.getSoundFocus = [] { return gSoundFocus; };
+    l.setMidiFocus = [](platform::HWND w) {
+        gMidiFocus = w;
+        return 0;
+    };
+    l.releaseMidiFocus = [](platform::HWND w) {
+        if (gMidiFocus == w) {
+            gMidiFocus = 0;
+        }
+    };
+    l.getMidiFocus = [] { return gMidiFocus; };
+
     l.displayPaletteExists = [] { return false; };
     l.releaseDisplayPalette = [] {};
     l.fadeBegin = [](AppCanvas, bool) {};

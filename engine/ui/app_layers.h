@@ -134,3 +134,6 @@ struct AppLayers {
 AppLayers& GetAppLayers();
 // The program's own entries; tests start from here and replace what they need.
 void AppLayersReset();
+// Display, canvas and screen entries that need no display layer: a device that starts in 640 x 480 x 16
+// and canvases that are plain numbers. For tests of the shell's own rules.
+void AppLayersUseStandInDisplay();

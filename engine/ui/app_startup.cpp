@@ -7,6 +7,10 @@
 
 #include "engine/core/paths.h"
 #include "engine/core/program.h"
+#include "engine/display/canvas.h"
+#include "engine/display/direct_draw.h"
+#include "engine/display/dirty_rect_list.h"
+#include "engine/display/screen.h"
 #include "engine/ui/app_clock.h"
 #include "engine/ui/app_dispatch.h"
 #include "engine/ui/app_entry.h"
@@ -331,6 +335,10 @@ void AppStartupReset() {
 }
 
 void AppShellReset() {
+    DisplayReset();
+    CanvasReset();
+    ScreenReset();
+    DirtyRectReset();
     AppLayersReset();
     AppClockReset();
     AppDispatchReset();

@@ -24,6 +24,7 @@ TEST_F(AppEntryTest, ASecondCopyShowsTheOneCopyBoxAndEndsBeforeAnyWindow) {
 }
 
 TEST_F(AppEntryTest, ANormalRunStartsLoopsAndStops) {
+    AppLayersReset(); // the real display layer over the headless screen
     RecordLayers();
     bool looped = false;
     SetAppMainLoop([&] {
@@ -35,7 +36,7 @@ TEST_F(AppEntryTest, ANormalRunStartsLoopsAndStops) {
     EXPECT_TRUE(looped);
     EXPECT_EQ(GetAppLevel(), AppLevel::kDown);
     EXPECT_STREQ(AppTitle(), "Glimmerpit2");
-    EXPECT_EQ(platform::testing::ShownBoxes().size(), 0u) << "the stand-in display is already in 640 x 480 x 16";
+    EXPECT_EQ(GetEnvironmentRecord().width, 640);
     std::string profile = std::string(ProfilePath());
     EXPECT_EQ(profile, std::string(UserDataDir()) + "\\GP2.DAT");
 }

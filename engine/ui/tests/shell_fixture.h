@@ -35,6 +35,7 @@ protected:
     void Fresh() {
         platform::testing::ResetAll();
         AppShellReset();
+        AppLayersUseStandInDisplay();
         log_.clear();
         SetStartDir(dir_.string());
         SetUserDataDir(dir_.string().c_str());
