@@ -1,5 +1,7 @@
 #include "engine/core/ptr_array.h"
 
+#include "engine/core/byte_stream.h"
+
 #include <new>
 
 PtrArray::PtrArray() {
@@ -133,6 +135,30 @@ int PtrArrayAllocSlots(PtrArray& list, std::uint16_t capacity, std::uint16_t gro
     list.capacity = capacity;
     list.growth = growth;
     return 1;
+}
+
+int PtrArrayWriteHeader(const PtrArray* list, ByteStream& stream) {
+    if (list == nullptr) {
+        ByteStreamWriteU16(stream, 0xFFFF);
+        return 1;
+    }
+    ByteStreamWriteU16(stream, static_cast<std::uint16_t>(list->count));
+    ByteStreamWriteU16(stream, list->growth);
+    return 1;
+}
+
+int PtrArrayReadHeader(ByteStream& stream, std::int16_t& count, std::uint16_t& growth) {
+    const std::int16_t stored = ByteStreamReadI16(stream);
+    if (ByteStreamFailed(stream)) {
+        return 0;
+    }
+    count = stored;
+    if (stored < 0) {
+        count = -1;
+        return 1;
+    }
+    growth = ByteStreamReadU16(stream);
+    return !ByteStreamFailed(stream) && static_cast<std::uint32_t>(stored) <= ByteStreamRemaining(stream) ? 1 : 0;
 }
 
 void* PtrArraySelfFirst(PtrArray& list, std::uint16_t direction) {

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <type_traits>
 
+struct ByteStream;
+
 class PtrArray {
 public:
     PtrArray();
@@ -77,6 +79,13 @@ template <class T> void PtrArrayDestroyAll(PtrArray& list) {
     }
     PtrArrayReleaseSlots(list);
 }
+
+// Collection header in a stream: i16 count, then u16 growth; a null collection is the count -1 alone.
+int PtrArrayWriteHeader(const PtrArray* list, ByteStream& stream);
+// Answers 1 when the header was read and its count is possible for the bytes that follow (every element
+// takes at least one byte); 0 for a short header or an impossible count. A null collection reads the count
+// -1 and no growth.
+int PtrArrayReadHeader(ByteStream& stream, std::int16_t& count, std::uint16_t& growth);
 
 // Steps of an iteration the list runs over itself (see iterIndex); null past either end.
 void* PtrArraySelfFirst(PtrArray& list, std::uint16_t direction);
@@ -223,6 +232,47 @@ private:
         }
         cursor = static_cast<std::int16_t>(position);
         return position;
+    }
+};
+
+// A list with a stream form: the header, then the elements in slot order. Adds ReadElement and
+// WriteElement after the sorted list's operations.
+template <class T, class Key> class StoredPtrList : public SortedPtrList<T, Key> {
+public:
+    using SortedPtrList<T, Key>::SortedPtrList;
+
+    // A new element read from the stream, or null when the data is bad.
+    virtual T* ReadElement(ByteStream& stream, int version) = 0;
+    virtual int WriteElement(ByteStream& stream, const T& element) = 0;
+
+    int Write(ByteStream& stream) {
+        PtrArrayWriteHeader(this, stream);
+        for (int i = 0; i < this->count; ++i) {
+            if (WriteElement(stream, *this->Get(i)) == 0) {
+                return 0;
+            }
+        }
+        return 1;
+    }
+    // Replaces the elements by those in the stream; 0 when the data is bad (the list then holds what was
+    // read before the fault).
+    int Read(ByteStream& stream, int version) {
+        std::int16_t stored = 0;
+        std::uint16_t storedGrowth = 0;
+        if (PtrArrayReadHeader(stream, stored, storedGrowth) == 0) {
+            return 0;
+        }
+        if (this->InitSlots(static_cast<std::uint16_t>(stored < 0 ? 0 : stored), storedGrowth) == 0) {
+            return 0;
+        }
+        for (int i = 0; i < stored; ++i) {
+            T* element = ReadElement(stream, version);
+            if (element == nullptr || this->Insert(element) == 0) {
+                delete element;
+                return 0;
+            }
+        }
+        return 1;
     }
 };
 

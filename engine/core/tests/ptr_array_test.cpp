@@ -1,6 +1,10 @@
 #include "engine/core/ptr_array.h"
 
+#include "engine/core/byte_stream.h"
+
 #include <gtest/gtest.h>
+
+#include <array>
 
 #include <vector>
 
@@ -329,6 +333,86 @@ TEST_F(PtrArrayTest, CellKeyedListRunsBackToFront) {
         SCOPED_TRACE(i);
         EXPECT_TRUE(CellKeySame(list.Get(i)->key, sortedKeys[i]));
     }
+}
+
+TEST_F(PtrArrayTest, HeaderRoundTrip) {
+    NumList list(4, 3);
+    list.Insert(new Num(1));
+    list.Insert(new Num(2));
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes; // header, then padding standing in for elements
+        bool swap;
+        int ok;
+        std::int16_t count;
+        std::uint16_t growth;
+    };
+    const Case cases[] = {
+        {"plain", {2, 0, 3, 0, 0xAA, 0xBB}, false, 1, 2, 3},
+        {"swapped", {0, 2, 0, 3, 0xAA, 0xBB}, true, 1, 2, 3},
+        {"null", {0xFF, 0xFF}, false, 1, -1, 77},
+        {"count beyond the data", {5, 0, 3, 0, 1, 2}, false, 0, 5, 0},
+        {"short", {2}, false, 0, 0, 0},
+        {"no growth", {0, 0}, false, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ByteStream in;
+        ByteStreamOpenMemory(in, static_cast<const void*>(c.bytes.data()), static_cast<std::uint32_t>(c.bytes.size()));
+        in.swap = c.swap ? 1 : 0;
+        std::int16_t count = 0;
+        std::uint16_t growth = 77;
+        EXPECT_EQ(PtrArrayReadHeader(in, count, growth), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(count, c.count);
+            EXPECT_EQ(growth, c.growth);
+        }
+    }
+    std::array<std::uint8_t, 8> buffer{};
+    ByteStream out;
+    ByteStreamOpenMemory(out, buffer.data(), 8);
+    EXPECT_EQ(PtrArrayWriteHeader(&list, out), 1);
+    EXPECT_EQ(PtrArrayWriteHeader(nullptr, out), 1);
+    EXPECT_EQ(buffer, (std::array<std::uint8_t, 8>{2, 0, 3, 0, 0xFF, 0xFF, 0, 0}));
+}
+
+class StoredNums : public StoredPtrList<Num, int> {
+public:
+    using StoredPtrList::StoredPtrList;
+    Num* ReadElement(ByteStream& stream, int) override {
+        const std::uint16_t v = ByteStreamReadU16(stream);
+        return ByteStreamFailed(stream) ? nullptr : new Num(v);
+    }
+    int WriteElement(ByteStream& stream, const Num& n) override {
+        return ByteStreamWriteU16(stream, static_cast<std::uint16_t>(n.value)) == 2 ? 1 : 0;
+    }
+
+protected:
+    int KeyOf(const Num& n) const override { return n.value; }
+    bool Precedes(const int& a, const int& b) const override { return a < b; }
+    bool Same(const int& a, const int& b) const override { return a == b; }
+};
+
+TEST_F(PtrArrayTest, StoredListRoundTrip) {
+    StoredNums list(2, 5);
+    for (int v : {30, 10, 20}) {
+        list.Insert(new Num(v));
+    }
+    std::array<std::uint8_t, 10> buffer{};
+    ByteStream out;
+    ByteStreamOpenMemory(out, buffer.data(), 10);
+    ASSERT_EQ(list.Write(out), 1);
+    ByteStream in;
+    ByteStreamOpenMemory(in, static_cast<const void*>(buffer.data()), 10);
+    StoredNums back;
+    ASSERT_EQ(back.Read(in, 1), 1);
+    ASSERT_EQ(back.count, 3);
+    EXPECT_EQ(back.Get(2)->value, 30);
+    EXPECT_EQ(back.growth, 5);
+    // A header promising more elements than the data holds is refused before anything is read.
+    buffer[0] = 9;
+    ByteStreamOpenMemory(in, static_cast<const void*>(buffer.data()), 10);
+    EXPECT_EQ(back.Read(in, 1), 0);
 }
 
 } // namespace
