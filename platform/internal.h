@@ -12,6 +12,9 @@
 
 namespace platform::detail {
 
+// Names of the system's file systems and profiles match without regard to (ASCII) case.
+bool SameIgnoringCase(const std::string& a, const std::string& b);
+
 // Clock.
 void SetSteppedClock(std::optional<std::uint32_t> startMs);
 bool SteppedClockOn();
@@ -37,6 +40,8 @@ void QueueFileDialogAnswer(const std::string& hostPath);
 // Window module.
 EventTranslator& Translator();
 void PostDeliveries(const std::vector<Delivery>& deliveries);
+// Translates a desktop event for a known window and queues what it makes.
+void DeliverHostEvent(HostEvent event);
 bool QuitPending(int& exitCode);
 HWND FirstWindow(); // the oldest living window, 0 when none
 

@@ -7,26 +7,16 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/internal.h"
 #include "platform/system.h"
 
 namespace platform {
 namespace {
+using detail::SameIgnoringCase;
 
 bool Exists(const std::string& path) {
     struct stat info {};
     return lstat(path.c_str(), &info) == 0;
-}
-
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-    }
-    return true;
 }
 
 // The entry of dir whose name matches in some case; "" when none does. An exact match is preferred,
@@ -168,6 +158,20 @@ std::string WithSlash(std::string path) {
 }
 
 } // namespace
+
+namespace detail {
+bool SameIgnoringCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+} // namespace detail
 
 std::string HostPath(const std::string& programPath) {
     std::string path = programPath;

@@ -6,10 +6,12 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/internal.h"
 #include "platform/system.h"
 
 namespace platform {
 namespace {
+using detail::SameIgnoringCase;
 
 std::string Trim(const std::string& text) {
     std::size_t begin = 0;
@@ -21,18 +23,6 @@ std::string Trim(const std::string& text) {
         --end;
     }
     return text.substr(begin, end - begin);
-}
-
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-    }
-    return true;
 }
 
 // The file as lines without their ends; Windows writes CR LF, hand-edited files may not.

@@ -53,6 +53,14 @@ void PostKey(HWND hwnd, std::uint32_t virtualKey, bool down) {
     PostMessage(hwnd, msg.message, msg.wParam, msg.lParam);
 }
 
+void InjectHostEvent(HostEvent event) {
+    if (event.hwnd == 0) {
+        event.hwnd = GetActiveWindow() != 0 ? GetActiveWindow() : detail::FirstWindow();
+    }
+    event.time = TimeMs();
+    detail::DeliverHostEvent(event);
+}
+
 void SetSteppedClock(std::uint32_t startMs) {
     detail::SetSteppedClock(startMs);
 }

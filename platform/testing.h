@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host_events.h"
 #include "platform/window.h"
 
 namespace platform::testing {
@@ -30,6 +31,11 @@ int QuitCode();
 // Posts the keyboard messages of one key press or release as the real backend would (scan code,
 // extended bit, transition bits; WM_SYSKEYDOWN while Alt is held), updating the key state.
 void PostKey(HWND hwnd, std::uint32_t virtualKey, bool down);
+
+// Feeds one desktop event through the same translation the real backend uses (focus, minimise,
+// expose, close, keys, mouse), so window facts and the queue change as they would on a desktop.
+// A zero event.hwnd means the active window, else the first one.
+void InjectHostEvent(HostEvent event);
 
 // ---- Clock ----
 

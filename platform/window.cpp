@@ -168,7 +168,6 @@ void PumpHost() {
     if (RealBackend()) {
         std::vector<detail::NativeEvent> events;
         detail::NativePoll(events);
-        std::vector<Delivery> deliveries;
         for (detail::NativeEvent& native : events) {
             HWND hwnd = 0;
             for (const auto& [id, w] : g_windows) {
@@ -181,11 +180,8 @@ void PumpHost() {
                 continue;
             }
             native.event.hwnd = hwnd;
-            native.event.windowWantsDoubleClicks = (Find(hwnd)->classStyle & CS_DBLCLKS) != 0;
-            g_translator.toLogical = g_hook;
-            TranslateHostEvent(native.event, g_translator, deliveries);
+            detail::DeliverHostEvent(native.event);
         }
-        detail::PostDeliveries(deliveries);
     }
     detail::ScriptService();
 }
@@ -212,6 +208,18 @@ namespace detail {
 
 EventTranslator& Translator() {
     return g_translator;
+}
+
+void DeliverHostEvent(HostEvent event) {
+    const WindowRecord* w = Find(event.hwnd);
+    if (w == nullptr) {
+        return;
+    }
+    event.windowWantsDoubleClicks = (w->classStyle & CS_DBLCLKS) != 0;
+    g_translator.toLogical = g_hook;
+    std::vector<Delivery> deliveries;
+    TranslateHostEvent(event, g_translator, deliveries);
+    PostDeliveries(deliveries);
 }
 
 HWND FirstWindow() {

@@ -272,3 +272,44 @@ TEST_F(WindowTest, AltF4ClosesThroughTheDefaultProcedure) {
 
 } // namespace
 } // namespace platform
+
+namespace platform {
+namespace {
+
+TEST_F(WindowTest, DesktopFocusLossReleasesTheButtonBeforeDeactivating) {
+    ShowWindow(hwnd, SW_SHOWNORMAL);
+    testing::Pump();
+    HostEvent down;
+    down.kind = HostEventKind::kButtonDown;
+    down.x = 30;
+    down.y = 40;
+    testing::InjectHostEvent(down);
+    HostEvent lost;
+    lost.kind = HostEventKind::kFocusLost;
+    testing::InjectHostEvent(lost);
+    EXPECT_EQ(GetActiveWindow(), 0u) << "the fact changes when the desktop says so";
+    g_seen.clear();
+    testing::Pump();
+    std::vector<std::uint32_t> expected = {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_KILLFOCUS, WM_ACTIVATE, WM_ACTIVATEAPP};
+    EXPECT_EQ(SeenMessages(), expected);
+    EXPECT_EQ(g_seen[1].lParam, MAKELPARAM(30, 40));
+}
+
+TEST_F(WindowTest, DesktopMinimiseAndExposeReachTheWindow) {
+    ShowWindow(hwnd, SW_SHOWNORMAL);
+    testing::Pump();
+    HostEvent minimised;
+    minimised.kind = HostEventKind::kMinimized;
+    testing::InjectHostEvent(minimised);
+    EXPECT_TRUE(IsIconic(hwnd));
+    HostEvent exposed;
+    exposed.kind = HostEventKind::kExposed;
+    testing::InjectHostEvent(exposed);
+    g_seen.clear();
+    testing::Pump();
+    EXPECT_EQ(SeenMessages(), (std::vector<std::uint32_t>{WM_SIZE, WM_PAINT}));
+    EXPECT_EQ(g_seen[0].wParam, SIZE_MINIMIZED);
+}
+
+} // namespace
+} // namespace platform
