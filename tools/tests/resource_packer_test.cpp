@@ -1,5 +1,10 @@
 #include "tools/fixtures/resource_packer.h"
 
+#include "engine/core/file_layer.h"
+#include "engine/core/memory_handles.h"
+#include "engine/core/resource_file.h"
+#include "engine/core/resource_manager.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -173,6 +178,68 @@ TEST(ResourcePackerTest, AtomicWriteReplacesWholeFile) {
     EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
     EXPECT_FALSE(fixtures::WriteFileAtomically("/nonexistent-dir/x.KVX", std::string("x")));
     std::filesystem::remove(path);
+}
+
+} // namespace
+
+namespace {
+
+std::vector<std::uint8_t> Read(MemHandle h) {
+    const auto* p = static_cast<const std::uint8_t*>(MemHandleLock(h));
+    std::vector<std::uint8_t> out(p, p + MemHandleSize(h));
+    MemHandleUnlock(h);
+    return out;
+}
+
+TEST(ResourcePackerRoundTrip, PackedFolderReadsBackThroughTheReaders) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / "gp2_packer_roundtrip";
+    fs::remove_all(dir);
+    fs::create_directories(dir / "in");
+    struct File {
+        const char* name;
+        ResourceType type;
+        std::uint16_t id;
+        std::string body;
+    };
+    const File files[] = {
+        {"1000.XPK", ResourceTypeTag("XPK"), 1000, std::string(300, 'x')},
+        {"R1001.xpk", ResourceTypeTag("XPK"), 1001, "second pack"},
+        {"12#.Sdt", ResourceTypeTag("SDT"), 12, "kept"},
+        {"7.xui", ResourceTypeTag("XUI"), 7, ""},
+        {"65535.SND", ResourceTypeTag("SND"), 65535, std::string("\0\1\2", 3)},
+    };
+    for (const File& f : files) {
+        std::ofstream(dir / "in" / f.name, std::ios::binary) << f.body;
+    }
+    std::vector<fixtures::PackedResource> list;
+    ASSERT_TRUE(fixtures::ReadLooseFolder((dir / "in").string(), list));
+    ASSERT_TRUE(fixtures::WriteFileAtomically((dir / "Out.KVX").string(), fixtures::BuildKvx(list)));
+    ASSERT_TRUE(fixtures::WriteFileAtomically((dir / "Seq.KVF").string(), fixtures::BuildKvf(list)));
+
+    FileInit();
+    ASSERT_EQ(MemHandleInit(1000, 200), 1);
+    ResourceFileInit();
+    ResourceManagerInit();
+    for (const char* container : {"Out.KVX", "Seq.KVF", "in"}) {
+        SCOPED_TRACE(container);
+        const ResourceFileRef ref = OpenResourceFileRef((dir / container).string().c_str(), 0);
+        ASSERT_NE(ref, 0u);
+        EXPECT_EQ(ResourceFileResourceCount(ref), 5);
+        for (const File& f : files) {
+            SCOPED_TRACE(f.name);
+            MemHandle h = GetResource(f.type, f.id);
+            ASSERT_NE(h, 0u);
+            EXPECT_EQ(Read(h), std::vector<std::uint8_t>(f.body.begin(), f.body.end()));
+            EXPECT_EQ(GetResourceKeep(h), f.id == 12 ? 1 : 0);
+            ReleaseResource(&h);
+        }
+        CloseResourceFileRef(ref);
+    }
+    ResourceManagerShutdown();
+    MemHandleShutdown();
+    FileInit();
+    fs::remove_all(dir);
 }
 
 } // namespace
