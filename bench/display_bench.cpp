@@ -1,0 +1,133 @@
+// Presenting: the full-screen copy of the back buffer to the window, and the flush of a typical
+// frame's dirty rectangles, each beside a plain memcpy of the same bytes.
+#include <cstring>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "engine/core/error_handler.h"
+#include "engine/core/memory_handles.h"
+#include "engine/display/canvas.h"
+#include "engine/display/direct_draw.h"
+#include "engine/display/dirty_rect_list.h"
+#include "engine/display/screen.h"
+#include "platform/backend.h"
+#include "platform/display_testing.h"
+#include "platform/window.h"
+
+namespace {
+
+Canvas g_window = 0;
+Canvas WindowCanvasHook() {
+    return g_window;
+}
+
+platform::LRESULT BenchWindowProc(platform::HWND h, std::uint32_t m, platform::WPARAM w, platform::LPARAM l) {
+    return platform::DefWindowProc(h, m, w, l);
+}
+
+// The screen as start-up leaves it: a window canvas, a 640 x 480 back buffer and the screen list.
+class ScreenWorld {
+public:
+    explicit ScreenWorld(bool directDraw) {
+        platform::ForceHeadless(true);
+        platform::DisplayTestReset();
+        MemHandleInit(1000, 200);
+        DisplayReset();
+        CanvasReset();
+        ScreenReset();
+        platform::WNDCLASS c;
+        c.lpfnWndProc = BenchWindowProc;
+        c.lpszClassName = "DisplayBench";
+        platform::RegisterClass(c);
+        window_ = platform::CreateWindowEx(0, "DisplayBench", "bench", 0, 0, 0, 640, 480);
+        if (directDraw && DisplayInit()) {
+            DisplaySetWindow(window_);
+            DisplaySetCooperation(1);
+            DisplaySetMode(640, 480, 16);
+        }
+        CanvasSetDefaultDepth(16);
+        SetScreenRect(Rect16{0, 0, 640, 480});
+        CanvasCreate(&g_window, window_, kCanvasWindow);
+        ScreenSetWindowHooks(WindowCanvasHook, nullptr);
+        BackBufferCreate();
+        ScreenDirtyListCreate(32);
+    }
+    ~ScreenWorld() {
+        ScreenReset();
+        CanvasDestroy(&g_window);
+        DisplayReset();
+        platform::DestroyWindow(window_);
+        platform::UnregisterClass("DisplayBench");
+        MemHandleShutdown();
+    }
+
+private:
+    platform::HWND window_ = 0;
+};
+
+void BM_PresentFullScreen(benchmark::State& state) {
+    ScreenWorld world(state.range(0) != 0);
+    for (auto _ : state) {
+        ScreenPresent(nullptr);
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * 640 * 480 * 2);
+}
+BENCHMARK(BM_PresentFullScreen)->ArgName("directDraw")->Arg(0)->Arg(1);
+
+void BM_MemcpyFullScreen(benchmark::State& state) {
+    std::vector<std::uint8_t> from(640 * 480 * 2, 1), to(640 * 480 * 2);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), from.size());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(from.size()));
+}
+BENCHMARK(BM_MemcpyFullScreen);
+
+// A typical frame: a dozen sprite-sized changes over the play field and the status bar's strip.
+const std::vector<Rect16>& TypicalFrame() {
+    static const std::vector<Rect16> rects = {
+        {40, 60, 72, 100},    {200, 80, 236, 124},  {320, 200, 352, 240}, {100, 300, 132, 340},
+        {480, 120, 516, 160}, {560, 360, 592, 400}, {260, 320, 296, 364}, {12, 200, 44, 240},
+        {400, 40, 432, 80},   {150, 150, 182, 190}, {600, 20, 632, 60},   {0, 448, 640, 480},
+    };
+    return rects;
+}
+
+void BM_DirtyFlushTypicalFrame(benchmark::State& state) {
+    ScreenWorld world(state.range(0) != 0);
+    for (auto _ : state) {
+        for (const Rect16& r : TypicalFrame()) {
+            DirtyRectAddOnce(r);
+        }
+        DirtyRectFlush();
+    }
+    std::int64_t bytes = 0;
+    for (const Rect16& r : TypicalFrame()) {
+        bytes += std::int64_t(Rect16Width(r)) * Rect16Height(r) * 2;
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * bytes);
+}
+BENCHMARK(BM_DirtyFlushTypicalFrame)->ArgName("directDraw")->Arg(0)->Arg(1);
+
+void BM_MemcpyTypicalFrame(benchmark::State& state) {
+    const std::size_t pitch = 640 * 2;
+    std::vector<std::uint8_t> from(pitch * 480, 1), to(pitch * 480);
+    std::int64_t bytes = 0;
+    for (auto _ : state) {
+        bytes = 0;
+        for (const Rect16& r : TypicalFrame()) {
+            const std::size_t rowBytes = std::size_t(Rect16Width(r)) * 2;
+            for (int y = r.top; y < r.bottom; ++y) {
+                std::memcpy(to.data() + y * pitch + r.left * 2, from.data() + y * pitch + r.left * 2, rowBytes);
+            }
+            bytes += std::int64_t(rowBytes) * Rect16Height(r);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * bytes);
+}
+BENCHMARK(BM_MemcpyTypicalFrame);
+
+} // namespace
