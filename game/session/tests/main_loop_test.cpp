@@ -1,26 +1,14 @@
 #include "game/session/main_loop.h"
 
-#include <gtest/gtest.h>
-
 #include <functional>
 #include <vector>
 
-#include "engine/core/paths.h"
-#include "engine/core/stopwatch.h"
 #include "engine/ui/app_dispatch.h"
-#include "engine/ui/app_layers.h"
-#include "engine/ui/app_startup.h"
-#include "platform/testing.h"
+#include "game/session/tests/loop_fixture.h"
 
 namespace {
 
-std::vector<std::uint32_t> gDispatched;
 std::vector<platform::WPARAM> gLoopPasses;
-
-platform::LRESULT Proc(platform::HWND hwnd, std::uint32_t message, platform::WPARAM wParam, platform::LPARAM lParam) {
-    gDispatched.push_back(message);
-    return platform::DefWindowProc(hwnd, message, wParam, lParam);
-}
 
 platform::LRESULT LoopHandler(platform::HWND, std::uint32_t message, platform::WPARAM wParam, platform::LPARAM) {
     if (message == kMsgLoopPass) {
@@ -29,27 +17,12 @@ platform::LRESULT LoopHandler(platform::HWND, std::uint32_t message, platform::W
     return 0;
 }
 
-class MainLoopTest : public ::testing::Test {
+class MainLoopTest : public LoopTest {
 protected:
     void SetUp() override {
-        platform::testing::ResetAll();
-        AppShellReset();
-        MainLoopReset();
-        StopwatchClearAll();
-        platform::testing::SetSteppedClock(5000);
-        gDispatched.clear();
+        LoopTest::SetUp();
         gLoopPasses.clear();
-        platform::WNDCLASS wc;
-        wc.lpfnWndProc = Proc;
-        wc.lpszClassName = "loop";
-        ASSERT_TRUE(platform::RegisterClass(wc));
-        window_ = platform::CreateWindowEx(0, "loop", "loop", 0, 0, 0, 64, 64);
         SetModeHandler(0, LoopHandler, 0);
-    }
-    void TearDown() override {
-        platform::testing::ResetAll();
-        AppShellReset();
-        MainLoopReset();
     }
     // Each pass steps the clock by ms; the loop is told to quit after `passes` passes.
     void RunPasses(int passes, std::uint32_t ms) {
@@ -64,15 +37,11 @@ protected:
         MainLoop();
         passes_ = n;
     }
-    bool Dispatched(std::uint32_t message) const {
-        return std::find(gDispatched.begin(), gDispatched.end(), message) != gDispatched.end();
-    }
-    platform::HWND window_ = 0;
     int passes_ = 0;
 };
 
 TEST_F(MainLoopTest, MenuModePumpsOneMessageAPassAndServesTimersWhenIdle) {
-    gDispatched.clear();
+    Dispatched().clear();
     platform::testing::Post(window_, platform::WM_USER + 1);
     platform::testing::Post(window_, platform::WM_USER + 2);
     WindowTimerAdd(window_, 3, 50);
@@ -80,10 +49,10 @@ TEST_F(MainLoopTest, MenuModePumpsOneMessageAPassAndServesTimersWhenIdle) {
     GetSessionHooks().gameViewUpdate = [&] { ++frames; };
     RunPasses(4, 30);
     EXPECT_EQ(passes_, 4);
-    EXPECT_TRUE(Dispatched(platform::WM_USER + 1));
-    EXPECT_TRUE(Dispatched(platform::WM_USER + 2));
+    EXPECT_TRUE(WasDispatched(platform::WM_USER + 1));
+    EXPECT_TRUE(WasDispatched(platform::WM_USER + 2));
     EXPECT_EQ(gLoopPasses, (std::vector<platform::WPARAM>{1, 1, 0, 0}));
-    EXPECT_TRUE(Dispatched(platform::WM_TIMER)) << "the idle passes fire the due timer";
+    EXPECT_TRUE(WasDispatched(platform::WM_TIMER)) << "the idle passes fire the due timer";
     EXPECT_EQ(frames, 0) << "no frame tick under flags 1";
 }
 
@@ -93,16 +62,16 @@ TEST_F(MainLoopTest, PlayingRunsAPlayAndANetworkStepEvery66MsAndDropsKeys) {
     int play = 0, net = 0;
     GetSessionHooks().gamePlayStep = [&] { ++play; };
     GetSessionHooks().gameNetStep = [&] { ++net; };
-    gDispatched.clear();
+    Dispatched().clear();
     platform::testing::Post(window_, platform::WM_KEYDOWN, 'A', 0);
     platform::testing::Post(window_, platform::WM_LBUTTONDOWN, 0, 0);
     platform::testing::Post(window_, platform::WM_USER + 7);
     RunPasses(60, 11); // 660 ms
     EXPECT_EQ(play, 10);
     EXPECT_EQ(net, 10);
-    EXPECT_FALSE(Dispatched(platform::WM_KEYDOWN));
-    EXPECT_FALSE(Dispatched(platform::WM_LBUTTONDOWN));
-    EXPECT_TRUE(Dispatched(platform::WM_USER + 7));
+    EXPECT_FALSE(WasDispatched(platform::WM_KEYDOWN));
+    EXPECT_FALSE(WasDispatched(platform::WM_LBUTTONDOWN));
+    EXPECT_TRUE(WasDispatched(platform::WM_USER + 7));
     EXPECT_TRUE(gLoopPasses.empty()) << "no menu pump while playing";
 }
 
