@@ -102,6 +102,10 @@ BitmapFontHandle FontCreateFromPack(SpritePackHandle pack) {
     return font;
 }
 
+BitmapFontHandle FontCreate(std::uint16_t packId) {
+    return FontCreateFromPack(SpritePackGet(packId));
+}
+
 void FontDestroy(BitmapFontHandle* font) {
     if (font == nullptr || *font == 0) {
         return;

@@ -28,6 +28,8 @@ inline constexpr std::uint16_t kFontFrameSpace = 'o' - kFontFirstChar;
 inline constexpr std::uint16_t kFontFrameSpacing = 'N' - kFontFirstChar;
 inline constexpr std::uint16_t kFontFrameHeight = 'A' - kFontFirstChar;
 
+// Loads the glyph pack (SpritePackGet) and measures it; 0 for a missing or short pack.
+BitmapFontHandle FontCreate(std::uint16_t packId);
 // Takes a loaded glyph pack (the font owns it from then on) and measures it; 0 for a missing pack or
 // one with too few frames for the metrics (the pack is then released).
 BitmapFontHandle FontCreateFromPack(SpritePackHandle pack);

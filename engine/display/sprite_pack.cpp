@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine/core/error_handler.h"
+#include "engine/core/resource_manager.h"
 #include "engine/display/blend_table.h"
 #include "engine/display/dirty_rect_list.h"
 #include "engine/display/sprite_blitters.h"
@@ -168,6 +169,24 @@ void StoreRect(Rect16& out, const BlitRect& r) {
     out = MakeRect16(r.left, r.top, r.right, r.bottom);
 }
 
+void ReportRefusal(std::uint16_t id, SpritePackCheck check) {
+    char text[96];
+    std::snprintf(text, sizeof text, "Sprite pack %u refused: %s", static_cast<unsigned>(id),
+                  SpritePackCheckText(check));
+    ReportErrorCode(kErrorDrawing, kErrorWarning, static_cast<std::uint16_t>(check), text);
+}
+
+// The result of the last byte-order fix-up the resource manager asked for, so the refusal can be
+// reported with the pack's id.
+SpritePackCheck gLastFixUp = SpritePackCheck::kOk;
+
+int FixUpResource(void* data, std::uint32_t size) {
+    gLastFixUp = SpritePackFixByteOrder(static_cast<std::uint8_t*>(data), size);
+    return gLastFixUp == SpritePackCheck::kOk ? 1 : 0;
+}
+
+constexpr ResourceType kSpritePackType = ResourceTypeTag("XPK");
+
 std::uint16_t HitTestArea(const BlitRect& test, SpritePackHandle pack, std::uint16_t frame, int x, int y,
                           SpriteDrawFlags flags) {
     const PackLock lock(pack);
@@ -201,12 +220,27 @@ SpritePackHandle SpritePackFromHandle(MemHandle handle, std::uint16_t id) {
     const SpritePackCheck check = SpritePackFixByteOrder(data, MemHandleSize(handle));
     MemHandleUnlock(handle);
     if (check != SpritePackCheck::kOk) {
-        char text[96];
-        std::snprintf(text, sizeof text, "Sprite pack %u refused: %s", static_cast<unsigned>(id),
-                      SpritePackCheckText(check));
-        ReportErrorCode(kErrorDrawing, kErrorWarning, static_cast<std::uint16_t>(check), text);
+        ReportRefusal(id, check);
         return 0;
     }
+    return handle;
+}
+
+SpritePackHandle SpritePackGet(std::uint16_t id) {
+    gLastFixUp = SpritePackCheck::kOk;
+    MemHandle handle = GetTaggedResource(kSpritePackType, id, FixUpResource);
+    if (handle == 0) {
+        if (gLastFixUp != SpritePackCheck::kOk) {
+            ReportRefusal(id, gLastFixUp);
+        }
+        return 0;
+    }
+    // Data already in machine order is checked here; data that needed the fix-up was checked by it.
+    if (SpritePackFromHandle(handle, id) == 0) {
+        ReleaseResource(&handle);
+        return 0;
+    }
+    SetResourceMark(handle, 1);
     return handle;
 }
 

@@ -35,6 +35,10 @@ struct SpriteDrawOptions {
     const std::uint8_t* hideMask = nullptr;
 };
 
+// The 'XPK' resource with that id, checked and in machine order; 0 when it is missing, has no valid
+// tag or is not a sound pack (the refusal is reported as a warning of category DRAWING).
+SpritePackHandle SpritePackGet(std::uint16_t id);
+
 // Takes a pack's data held in a handle: checks the whole pack against the handle's size and brings it
 // to machine order. Answers the handle, or 0 (with a warning through the error handler) when the data
 // is not a sound pack; a refused handle is left to its owner.
