@@ -74,21 +74,6 @@ std::uint16_t Refuse(const std::string& path, std::uint16_t code, const char* wh
     return code;
 }
 
-std::uint16_t Get16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
-}
-std::uint32_t Get32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(Get16(p)) | static_cast<std::uint32_t>(Get16(p + 2)) << 16;
-}
-void Put16(std::uint8_t* p, std::uint16_t v) {
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-void Put32(std::uint8_t* p, std::uint32_t v) {
-    Put16(p, static_cast<std::uint16_t>(v));
-    Put16(p + 2, static_cast<std::uint16_t>(v >> 16));
-}
-
 std::uint32_t DirSize(std::uint32_t capacity) {
     return (capacity + 7) * kResourceDirEntrySize;
 }
@@ -143,20 +128,20 @@ bool ReadAt(FileId file, std::uint32_t position, void* buffer, std::uint32_t n) 
 
 // A stored directory block into a slot, field by field.
 void ParseDirectory(const std::vector<std::uint8_t>& bytes, Slot& s) {
-    s.headerWord = Get32(&bytes[kHeaderWordOffset]);
-    s.capacity = Get16(&bytes[kCapacityOffset]);
-    s.usedCount = Get16(&bytes[kUsedOffset]);
-    s.firstFree = Get16(&bytes[kFirstFreeOffset]);
+    s.headerWord = ResourceGetU32(&bytes[kHeaderWordOffset]);
+    s.capacity = ResourceGetU16(&bytes[kCapacityOffset]);
+    s.usedCount = ResourceGetU16(&bytes[kUsedOffset]);
+    s.firstFree = ResourceGetU16(&bytes[kFirstFreeOffset]);
     s.entries.assign(static_cast<std::size_t>(s.capacity) + 1, DirEntry{});
     for (std::size_t i = 0; i <= s.capacity; ++i) {
         const std::uint8_t* p = &bytes[kResourceDirHeaderSize + i * kResourceDirEntrySize];
         DirEntry& e = s.entries[i];
-        e.next = Get16(p);
-        e.position = Get32(p + 8);
-        e.type = Get32(p + 12);
-        e.id = Get16(p + 16);
-        e.flags = Get16(p + 18);
-        e.size = Get32(p + 20);
+        e.next = ResourceGetU16(p);
+        e.position = ResourceGetU32(p + 8);
+        e.type = ResourceGetU32(p + 12);
+        e.id = ResourceGetU16(p + 16);
+        e.flags = ResourceGetU16(p + 18);
+        e.size = ResourceGetU32(p + 20);
     }
 }
 
@@ -202,7 +187,7 @@ bool ReadDirectory(FileId file, std::uint32_t available, Slot& s) {
     if (available < kDirStartSize || !ReadAt(file, 0, bytes.data(), kDirStartSize)) {
         return false;
     }
-    const std::uint32_t size = DirSize(Get16(&bytes[kCapacityOffset]));
+    const std::uint32_t size = DirSize(ResourceGetU16(&bytes[kCapacityOffset]));
     if (size > available) {
         return false;
     }
@@ -265,7 +250,7 @@ std::uint16_t ScanSequentialFile(FileId file, std::uint32_t fileSize, Slot& s) {
             return Fail(kResourceErrIo);
         }
         const std::uint32_t dataStart = position + kResourceRecordHeaderSize;
-        const std::uint32_t size = Get32(header + 24);
+        const std::uint32_t size = ResourceGetU32(header + 24);
         if (size > fileSize - dataStart) {
             return Fail(kResourceErrRecord);
         }
@@ -277,9 +262,9 @@ std::uint16_t ScanSequentialFile(FileId file, std::uint32_t fileSize, Slot& s) {
         s.firstFree = e.next;
         e = DirEntry{};
         e.position = dataStart;
-        e.type = NormaliseResourceType(Get32(header));
-        e.id = Get16(header + 4);
-        e.flags = static_cast<std::uint16_t>(Get16(header + 22) & ~kResourceMark);
+        e.type = NormaliseResourceType(ResourceGetU32(header));
+        e.id = ResourceGetU16(header + 4);
+        e.flags = static_cast<std::uint16_t>(ResourceGetU16(header + 22) & ~kResourceMark);
         e.size = size;
         LinkEntry(s, index);
         position = dataStart + size;
@@ -304,7 +289,7 @@ bool ReadCache(const FamilyNames& names, FileId sequential, std::uint32_t sequen
                 !CacheIsOlder(cacheTime, sourceTime);
     std::uint8_t recorded[4] = {};
     const std::uint32_t cacheSize = FileSize(cache);
-    good = good && ReadAt(cache, kCacheSourceSizeOffset, recorded, 4) && Get32(recorded) == sequentialSize;
+    good = good && ReadAt(cache, kCacheSourceSizeOffset, recorded, 4) && ResourceGetU32(recorded) == sequentialSize;
     good = good && ReadDirectory(cache, cacheSize, s) && DirSize(s.capacity) == cacheSize &&
            ValidateDirectory(s, 0, kResourceFileHeaderSize + kResourceRecordHeaderSize, sequentialSize);
     FileClose(cache);
@@ -329,25 +314,25 @@ bool HeaderPasses(const std::uint8_t* header, const char* signature) {
 
 std::vector<std::uint8_t> StoredDirectory(const Slot& s, std::uint32_t sequentialSize) {
     std::vector<std::uint8_t> bytes(DirSize(s.capacity), 0);
-    Put16(&bytes[0], s.openFlags);
-    Put32(&bytes[kCacheSourceSizeOffset], sequentialSize);
-    Put32(&bytes[kHeaderWordOffset], s.headerWord);
-    Put16(&bytes[kCapacityOffset], s.capacity);
-    Put16(&bytes[kUsedOffset], s.usedCount);
-    Put16(&bytes[kFirstFreeOffset], s.firstFree);
+    ResourcePutU16(&bytes[0], s.openFlags);
+    ResourcePutU32(&bytes[kCacheSourceSizeOffset], sequentialSize);
+    ResourcePutU32(&bytes[kHeaderWordOffset], s.headerWord);
+    ResourcePutU16(&bytes[kCapacityOffset], s.capacity);
+    ResourcePutU16(&bytes[kUsedOffset], s.usedCount);
+    ResourcePutU16(&bytes[kFirstFreeOffset], s.firstFree);
     for (std::size_t i = 0; i <= s.capacity; ++i) {
         std::uint8_t* p = &bytes[kResourceDirHeaderSize + i * kResourceDirEntrySize];
         const DirEntry& e = s.entries[i];
         // Data blocks and lock counts live only in memory: 0 goes to disk. Entry 0 is only a chain head.
-        Put16(p, e.next);
+        ResourcePutU16(p, e.next);
         if (i == 0) {
             continue;
         }
-        Put32(p + 8, e.position);
-        Put32(p + 12, e.type);
-        Put16(p + 16, e.id);
-        Put16(p + 18, e.flags);
-        Put32(p + 20, e.size);
+        ResourcePutU32(p + 8, e.position);
+        ResourcePutU32(p + 12, e.type);
+        ResourcePutU16(p + 16, e.id);
+        ResourcePutU16(p + 18, e.flags);
+        ResourcePutU32(p + 20, e.size);
     }
     return bytes;
 }
@@ -501,7 +486,7 @@ int OpenResourceFile(const char* path, std::uint16_t flags, const char* signatur
         }
     }
     BuildOrder(s);
-    s.headerWord = Get32(header + 44);
+    s.headerWord = ResourceGetU32(header + 44);
     if ((flags & kResourceKeepOpen) != 0) {
         s.file = file;
     } else {

@@ -40,6 +40,23 @@ constexpr ResourceType NormaliseResourceType(ResourceType type) {
     return out;
 }
 
+// Little-endian fields of the stored layouts (the directory is kept in the byte order of the machines the
+// program runs on) and of resources in our own byte order.
+inline std::uint16_t ResourceGetU16(const std::uint8_t* p) {
+    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}
+inline std::uint32_t ResourceGetU32(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(ResourceGetU16(p)) | static_cast<std::uint32_t>(ResourceGetU16(p + 2)) << 16;
+}
+inline void ResourcePutU16(std::uint8_t* p, std::uint16_t v) {
+    p[0] = static_cast<std::uint8_t>(v);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+inline void ResourcePutU32(std::uint8_t* p, std::uint32_t v) {
+    ResourcePutU16(p, static_cast<std::uint16_t>(v));
+    ResourcePutU16(p + 2, static_cast<std::uint16_t>(v >> 16));
+}
+
 inline constexpr int kResourceFileSlots = 20;
 
 // Open flags.

@@ -158,25 +158,11 @@ int ReleaseHook(MemHandle* handle) {
     return ReleaseResource(handle);
 }
 
-std::uint16_t Get16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
-}
-std::uint32_t Get32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(Get16(p)) | static_cast<std::uint32_t>(Get16(p + 2)) << 16;
-}
 std::uint16_t Get16Big(const std::uint8_t* p) {
     return static_cast<std::uint16_t>(p[0] << 8 | p[1]);
 }
 std::uint32_t Get32Big(const std::uint8_t* p) {
     return static_cast<std::uint32_t>(Get16Big(p)) << 16 | static_cast<std::uint32_t>(Get16Big(p + 2));
-}
-void Put16(std::uint8_t* p, std::uint16_t v) {
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-void Put32(std::uint8_t* p, std::uint32_t v) {
-    Put16(p, static_cast<std::uint16_t>(v));
-    Put16(p + 2, static_cast<std::uint16_t>(v >> 16));
 }
 
 constexpr std::uint32_t kMaskHeaderSize = 8;
@@ -187,13 +173,13 @@ bool MaskListFits(const std::uint8_t* p, std::uint32_t size, bool bigEndian) {
     if (size < kMaskHeaderSize) {
         return false;
     }
-    const std::uint32_t count = bigEndian ? Get16Big(p + 6) : Get16(p + 6);
+    const std::uint32_t count = bigEndian ? Get16Big(p + 6) : ResourceGetU16(p + 6);
     if (count > (size - kMaskHeaderSize) / kMaskRecordSize) {
         return false;
     }
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::uint8_t* r = p + kMaskHeaderSize + i * kMaskRecordSize;
-        if ((bigEndian ? Get32Big(r + 4) : Get32(r + 4)) > size) {
+        if ((bigEndian ? Get32Big(r + 4) : ResourceGetU32(r + 4)) > size) {
             return false;
         }
     }
@@ -202,7 +188,7 @@ bool MaskListFits(const std::uint8_t* p, std::uint32_t size, bool bigEndian) {
 
 // The record of mask i of a locked list, or null.
 const std::uint8_t* MaskRecord(const std::uint8_t* p, std::uint32_t size, int index) {
-    if (p == nullptr || size < kMaskHeaderSize || index < 0 || index >= Get16(p + 6)) {
+    if (p == nullptr || size < kMaskHeaderSize || index < 0 || index >= ResourceGetU16(p + 6)) {
         return nullptr;
     }
     return p + kMaskHeaderSize + static_cast<std::uint32_t>(index) * kMaskRecordSize;
@@ -384,9 +370,10 @@ MemHandle GetTaggedResource(ResourceType type, std::uint16_t id, ResourceByteOrd
     }
     auto* p = static_cast<std::uint8_t*>(MemHandleLock(handle));
     const std::uint32_t size = MemHandleSize(handle);
-    bool good = p != nullptr && size >= 4 && FileTagValid(Get32(p));
-    if (good && FileTagNeedsSwap(Get32(p))) {
-        good = convert != nullptr && convert(p, size) != 0 && FileTagValid(Get32(p)) && !FileTagNeedsSwap(Get32(p));
+    bool good = p != nullptr && size >= 4 && FileTagValid(ResourceGetU32(p));
+    if (good && FileTagNeedsSwap(ResourceGetU32(p))) {
+        good = convert != nullptr && convert(p, size) != 0 && FileTagValid(ResourceGetU32(p)) &&
+               !FileTagNeedsSwap(ResourceGetU32(p));
     }
     if (p != nullptr) {
         MemHandleUnlock(handle);
@@ -621,12 +608,12 @@ int MaskListConvert(void* data, std::uint32_t size) {
     }
     std::reverse(p, p + 4);
     const std::uint16_t count = Get16Big(p + 6);
-    Put16(p + 6, count);
+    ResourcePutU16(p + 6, count);
     for (std::uint32_t i = 0; i < count; ++i) {
         std::uint8_t* r = p + kMaskHeaderSize + i * kMaskRecordSize;
-        Put16(r, Get16Big(r));
-        Put16(r + 2, Get16Big(r + 2));
-        Put32(r + 4, Get32Big(r + 4));
+        ResourcePutU16(r, Get16Big(r));
+        ResourcePutU16(r + 2, Get16Big(r + 2));
+        ResourcePutU32(r + 4, Get32Big(r + 4));
     }
     return 1;
 }
@@ -657,22 +644,24 @@ int MaskListCount(MemHandle list) {
     if (p == nullptr) {
         return 0;
     }
-    const int count = MemHandleSize(list) >= kMaskHeaderSize ? Get16(p + 6) : 0;
+    const int count = MemHandleSize(list) >= kMaskHeaderSize ? ResourceGetU16(p + 6) : 0;
     MemHandleUnlock(list);
     return count;
 }
 
 int MaskListWidth(MemHandle list, int index) {
-    return WithMaskRecord(list, index, [](const std::uint8_t*, const std::uint8_t* r) { return r ? Get16(r) : 0; });
+    return WithMaskRecord(list, index,
+                          [](const std::uint8_t*, const std::uint8_t* r) { return r ? ResourceGetU16(r) : 0; });
 }
 
 int MaskListHeight(MemHandle list, int index) {
-    return WithMaskRecord(list, index, [](const std::uint8_t*, const std::uint8_t* r) { return r ? Get16(r + 2) : 0; });
+    return WithMaskRecord(list, index,
+                          [](const std::uint8_t*, const std::uint8_t* r) { return r ? ResourceGetU16(r + 2) : 0; });
 }
 
 const std::uint8_t* MaskListData(MemHandle list, int index) {
     // The address stays good after the unlock: a resource's block keeps its registration lock.
     return WithMaskRecord(list, index, [](const std::uint8_t* p, const std::uint8_t* r) -> const std::uint8_t* {
-        return r ? p + Get32(r + 4) : nullptr;
+        return r ? p + ResourceGetU32(r + 4) : nullptr;
     });
 }
