@@ -1,0 +1,78 @@
+// Arbitrary bytes as a tagged resource: packed as mask list 1 and asked for through the resource manager
+// with the mask-list converter. Bad tags, counts and offsets must be refused; an accepted list must answer
+// its accessors from inside the resource.
+#include "engine/core/file_layer.h"
+#include "engine/core/memory_handles.h"
+#include "engine/core/resource_file.h"
+#include "engine/core/resource_manager.h"
+#include "tools/fixtures/resource_packer.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string PackPath() {
+    static const fs::path dir = [] {
+        fs::path d = fs::temp_directory_path() / ("gp2_fuzz_tagged_" + std::to_string(getpid()));
+        fs::create_directories(d);
+        return d;
+    }();
+    return (dir / "M.KVX").string();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size > 0x10000) {
+        return 0;
+    }
+    static const bool started = [] {
+        FileInit();
+        return MemHandleInit(1000, 200) == 1;
+    }();
+    if (!started) {
+        return 0;
+    }
+    ResourceFileInit();
+    ResourceManagerInit();
+    const auto packed =
+        fixtures::BuildKvx({fixtures::MakeResource("MSK", 1, std::vector<std::uint8_t>(data, data + size))});
+    std::ofstream(PackPath(), std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(packed.data()), static_cast<std::streamsize>(packed.size()));
+    if (OpenResourceFileRef(PackPath().c_str(), 0) == 0) {
+        __builtin_trap(); // the container is sound; only its resource is arbitrary
+    }
+    MemHandle list = GetMaskList(1);
+    if (list != 0) {
+        const auto* base = static_cast<const std::uint8_t*>(MemHandleLock(list));
+        const std::uint8_t* end = base + MemHandleSize(list);
+        const int count = MaskListCount(list);
+        for (int i = -1; i <= count; ++i) {
+            MaskListWidth(list, i);
+            MaskListHeight(list, i);
+            const std::uint8_t* mask = MaskListData(list, i);
+            if (mask != nullptr && (mask < base || mask > end)) {
+                __builtin_trap();
+            }
+            if (mask != nullptr && mask < end) {
+                (void)*static_cast<const volatile std::uint8_t*>(mask);
+            }
+        }
+        MemHandleUnlock(list);
+        ReleaseMaskList(&list);
+    }
+    ResourceManagerShutdown();
+    std::uint32_t handles = 0;
+    MemHandleUsage(&handles, nullptr, nullptr);
+    if (handles != 0) {
+        __builtin_trap(); // every handle a request made is gone again
+    }
+    return 0;
+}
