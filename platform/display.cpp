@@ -126,20 +126,6 @@ bool ValidOffscreenFormat(const DDPIXELFORMAT& format) {
     }
 }
 
-// Copies one pixel of a sub-byte format; rows of sub-byte formats run most significant bits first.
-std::uint32_t GetBits(const std::uint8_t* row, std::uint32_t x, std::uint32_t bits) {
-    const std::uint32_t bit = x * bits;
-    const std::uint32_t shift = 8 - bits - (bit & 7);
-    return (row[bit >> 3] >> shift) & ((1u << bits) - 1);
-}
-
-void PutBits(std::uint8_t* row, std::uint32_t x, std::uint32_t bits, std::uint32_t value) {
-    const std::uint32_t bit = x * bits;
-    const std::uint32_t shift = 8 - bits - (bit & 7);
-    const std::uint32_t mask = ((1u << bits) - 1) << shift;
-    row[bit >> 3] = static_cast<std::uint8_t>((row[bit >> 3] & ~mask) | ((value << shift) & mask));
-}
-
 } // namespace
 
 std::vector<DisplayModeInfo> DisplayDefaultModes() {
@@ -404,10 +390,10 @@ HRESULT DirectDrawSurface::BltFast(std::uint32_t x, std::uint32_t y, DirectDrawS
         } else {
             std::vector<std::uint32_t> line(w);
             for (std::uint32_t k = 0; k < w; ++k) {
-                line[k] = GetBits(s, std::uint32_t(r.left) + k, bits);
+                line[k] = GetPackedPixel(s, std::uint32_t(r.left) + k, bits);
             }
             for (std::uint32_t k = 0; k < w; ++k) {
-                PutBits(d, x + k, bits, line[k]);
+                PutPackedPixel(d, x + k, bits, line[k]);
             }
         }
     }

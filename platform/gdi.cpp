@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/display_internal.h"
 
 namespace platform {
 
@@ -170,11 +171,8 @@ std::uint32_t GetRaw(const Target& t, std::int32_t x, std::int32_t y) {
         std::memcpy(&v, row + std::size_t(x) * 4, 4);
         return v;
     }
-    default: {
-        const std::uint32_t bit = std::uint32_t(x) * t.bits;
-        const std::uint32_t shift = 8 - t.bits - (bit & 7);
-        return (row[bit >> 3] >> shift) & BitsMask(t.bits);
-    }
+    default:
+        return GetPackedPixel(row, std::uint32_t(x), t.bits);
     }
 }
 
@@ -199,13 +197,9 @@ void PutRaw(const Target& t, std::int32_t x, std::int32_t y, std::uint32_t v) {
     case 32:
         std::memcpy(row + std::size_t(x) * 4, &v, 4);
         break;
-    default: {
-        const std::uint32_t bit = std::uint32_t(x) * t.bits;
-        const std::uint32_t shift = 8 - t.bits - (bit & 7);
-        const std::uint32_t mask = BitsMask(t.bits) << shift;
-        row[bit >> 3] = std::uint8_t((row[bit >> 3] & ~mask) | ((v << shift) & mask));
+    default:
+        PutPackedPixel(row, std::uint32_t(x), t.bits, v);
         break;
-    }
     }
 }
 

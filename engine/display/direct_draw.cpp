@@ -32,50 +32,29 @@ void ReleasePrimary() {
 }
 
 // Offscreen pixel formats by requested depth; other depths leave the format cleared.
+struct DepthFormat {
+    std::uint16_t depth;
+    std::uint32_t flags, bits, r, g, b, alpha;
+};
+constexpr DepthFormat kDepthFormats[] = {
+    {1, DDPF_PALETTEINDEXED1 | DDPF_RGB, 1, 0, 0, 0, 0}, {2, DDPF_PALETTEINDEXED2 | DDPF_RGB, 2, 0, 0, 0, 0},
+    {4, DDPF_PALETTEINDEXED4 | DDPF_RGB, 4, 0, 0, 0, 0}, {8, DDPF_PALETTEINDEXED8 | DDPF_RGB, 8, 0, 0, 0, 0},
+    {15, DDPF_RGB, 16, 0x7C00, 0x03E0, 0x001F, 0x8000},  {16, DDPF_RGB, 16, 0xF800, 0x07E0, 0x001F, 0},
+    {24, DDPF_RGB, 24, 0xFF0000, 0x00FF00, 0x0000FF, 0},
+};
+
 DDPIXELFORMAT FormatForDepth(std::uint16_t depth) {
     DDPIXELFORMAT f;
     f.dwSize = kDdPixelFormatSize;
-    switch (depth) {
-    case 1:
-        f.dwFlags = DDPF_PALETTEINDEXED1 | DDPF_RGB;
-        f.dwRGBBitCount = 1;
-        break;
-    case 2:
-        f.dwFlags = DDPF_PALETTEINDEXED2 | DDPF_RGB;
-        f.dwRGBBitCount = 2;
-        break;
-    case 4:
-        f.dwFlags = DDPF_PALETTEINDEXED4 | DDPF_RGB;
-        f.dwRGBBitCount = 4;
-        break;
-    case 8:
-        f.dwFlags = DDPF_PALETTEINDEXED8 | DDPF_RGB;
-        f.dwRGBBitCount = 8;
-        break;
-    case 15:
-        f.dwFlags = DDPF_RGB;
-        f.dwRGBBitCount = 16;
-        f.dwRBitMask = 0x7C00;
-        f.dwGBitMask = 0x03E0;
-        f.dwBBitMask = 0x001F;
-        f.dwRGBAlphaBitMask = 0x8000;
-        break;
-    case 16:
-        f.dwFlags = DDPF_RGB;
-        f.dwRGBBitCount = 16;
-        f.dwRBitMask = 0xF800;
-        f.dwGBitMask = 0x07E0;
-        f.dwBBitMask = 0x001F;
-        break;
-    case 24:
-        f.dwFlags = DDPF_RGB;
-        f.dwRGBBitCount = 24;
-        f.dwRBitMask = 0xFF0000;
-        f.dwGBitMask = 0x00FF00;
-        f.dwBBitMask = 0x0000FF;
-        break;
-    default:
-        break;
+    for (const DepthFormat& d : kDepthFormats) {
+        if (d.depth == depth) {
+            f.dwFlags = d.flags;
+            f.dwRGBBitCount = d.bits;
+            f.dwRBitMask = d.r;
+            f.dwGBitMask = d.g;
+            f.dwBBitMask = d.b;
+            f.dwRGBAlphaBitMask = d.alpha;
+        }
     }
     return f;
 }

@@ -42,6 +42,18 @@ void FillOffscreen(Canvas canvas, const Rect16* rects, int count, std::uint16_t 
     CanvasUnlockPixels(canvas);
 }
 
+// A GDI canvas fills or frames with a solid brush of the palette-index colour.
+void WithIndexBrush(Canvas canvas, const Rect16& rect, std::uint16_t index, int (*paint)(HDC, const RECT*, HBRUSH)) {
+    HDC dc = CanvasGetDC(canvas);
+    if (dc == nullptr) {
+        return;
+    }
+    HBRUSH brush = CreateSolidBrush(PALETTEINDEX(index));
+    const RECT r = Rect16ToRect(rect);
+    paint(dc, &r, brush);
+    DeleteObject(brush);
+}
+
 } // namespace
 
 std::uint16_t CanvasColourToIndex(Canvas canvas, std::uint32_t colour) {
@@ -64,14 +76,7 @@ void FillRectIndex(const Rect16& rect, std::uint16_t index) {
         FillOffscreen(canvas, &rect, 1, index);
         return;
     }
-    HDC dc = CanvasGetDC(canvas);
-    if (dc == nullptr) {
-        return;
-    }
-    HBRUSH brush = CreateSolidBrush(PALETTEINDEX(index));
-    const RECT r = Rect16ToRect(rect);
-    FillRect(dc, &r, brush);
-    DeleteObject(brush);
+    WithIndexBrush(canvas, rect, index, FillRect);
 }
 
 void FrameRectIndex(const Rect16& rect, std::uint16_t index) {
@@ -89,14 +94,7 @@ void FrameRectIndex(const Rect16& rect, std::uint16_t index) {
         FillOffscreen(canvas, bands, 4, index);
         return;
     }
-    HDC dc = CanvasGetDC(canvas);
-    if (dc == nullptr) {
-        return;
-    }
-    HBRUSH brush = CreateSolidBrush(PALETTEINDEX(index));
-    const RECT r = Rect16ToRect(rect);
-    FrameRect(dc, &r, brush);
-    DeleteObject(brush);
+    WithIndexBrush(canvas, rect, index, FrameRect);
 }
 
 void DrawLineIndex(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, std::uint16_t index) {

@@ -102,8 +102,8 @@ protected:
         return c;
     }
 
-    // A pixel of an offscreen canvas at global coordinates.
-    static std::uint16_t Pixel(Canvas canvas, int x, int y) {
+    // The address of a pixel of an offscreen canvas at global coordinates, read or written with f.
+    template <typename F> static void AtPixel(Canvas canvas, int x, int y, F f) {
         void* pixels = nullptr;
         std::int32_t pitch = 0;
         std::uint16_t depth = 0;
@@ -112,26 +112,20 @@ protected:
         CanvasGetBounds(&bounds, canvas);
         if (!CanvasLockPixels(canvas, &pixels, &pitch, &depth, &local)) {
             ADD_FAILURE() << "no pixels";
-            return 0;
+            return;
         }
-        std::uint16_t v;
-        std::memcpy(
-            &v, static_cast<std::uint8_t*>(pixels) + std::ptrdiff_t(y - bounds.top) * pitch + (x - bounds.left) * 2, 2);
+        f(static_cast<std::uint8_t*>(pixels) + std::ptrdiff_t(y - bounds.top) * pitch + (x - bounds.left) * 2);
         CanvasUnlockPixels(canvas);
+    }
+
+    static std::uint16_t Pixel(Canvas canvas, int x, int y) {
+        std::uint16_t v = 0;
+        AtPixel(canvas, x, y, [&](std::uint8_t* p) { std::memcpy(&v, p, 2); });
         return v;
     }
 
     static void SetPixel(Canvas canvas, int x, int y, std::uint16_t value) {
-        void* pixels = nullptr;
-        std::int32_t pitch = 0;
-        std::uint16_t depth = 0;
-        Rect16 local;
-        Rect16 bounds;
-        CanvasGetBounds(&bounds, canvas);
-        ASSERT_TRUE(CanvasLockPixels(canvas, &pixels, &pitch, &depth, &local));
-        std::memcpy(static_cast<std::uint8_t*>(pixels) + std::ptrdiff_t(y - bounds.top) * pitch + (x - bounds.left) * 2,
-                    &value, 2);
-        CanvasUnlockPixels(canvas);
+        AtPixel(canvas, x, y, [&](std::uint8_t* p) { std::memcpy(p, &value, 2); });
     }
 
     // Every pixel of an offscreen canvas gets a value made of its position (never 0).
