@@ -196,32 +196,22 @@ void WriteNumber(Output& out, const Conversion& c, const FormatArg& arg) {
         zeroDigits = c.width;
         break;
     case 'x':
-        base = 16;
-        prefix = "0x";
-        magnitude = Cut(arg.Bits(), size);
-        zeroDigits = size * 2;
-        break;
     case 'o':
-        base = 8;
-        prefix = "0";
-        magnitude = Cut(arg.Bits(), size);
-        zeroDigits = (size * 8 + 2) / 3;
-        break;
     case 'b':
-        base = 2;
-        prefix = "%";
-        magnitude = Cut(arg.Bits(), size);
-        zeroDigits = size * 8;
-        break;
-    default: // 'p'
-        base = 16;
-        prefix = "@";
+    case 'p': {
+        // Bits per digit give the base and, with "0", the digits that show the whole size.
+        unsigned bits = c.letter == 'o' ? 3 : (c.letter == 'b' ? 1 : 4);
+        base = 1u << bits;
+        prefix = c.letter == 'x' ? "0x" : (c.letter == 'o' ? "0" : (c.letter == 'b' ? "%" : "@"));
         // A 32-bit address is written as the system always did; a wider one keeps its high half.
-        if (c.size == 0 && (arg.Bits() >> 32) != 0) {
+        if (c.letter == 'p' && c.size == 0 && (arg.Bits() >> 32) != 0) {
             size = 8;
         }
         magnitude = Cut(arg.Bits(), size);
-        zeroDigits = size * 2;
+        zeroDigits = (size * 8 + bits - 1) / bits;
+        break;
+    }
+    default:
         break;
     }
     std::uint32_t minDigits = c.hasPrecision ? c.precision : 1;

@@ -9,11 +9,7 @@ namespace {
 struct BlockState {
     MemGrowCallback growCallback = nullptr;
     std::uint16_t lastError = 0;
-    std::uint32_t count = 0;
-    std::uint32_t bytes = 0;
-    std::uint32_t peakCount = 0;
-    std::uint32_t peakBytes = 0;
-    std::uint32_t largest = 0;
+    MemStatistics stats;
 };
 
 BlockState g_blocks;
@@ -23,23 +19,52 @@ std::uint16_t Fail(std::uint16_t code) {
     return code;
 }
 
-void CountPeaks(std::uint32_t size) {
-    g_blocks.peakCount = std::max(g_blocks.peakCount, g_blocks.count);
-    g_blocks.peakBytes = std::max(g_blocks.peakBytes, g_blocks.bytes);
-    g_blocks.largest = std::max(g_blocks.largest, size);
-}
-
 std::uint32_t SystemSize(MemBlock block) {
     return static_cast<std::uint32_t>(platform::MovableSize(block));
 }
 
-// Statistics may have been cleared while blocks were held, so they never go below 0.
-void CountDown(std::uint32_t size) {
-    g_blocks.count -= std::min<std::uint32_t>(g_blocks.count, 1);
-    g_blocks.bytes -= std::min(g_blocks.bytes, size);
+} // namespace
+
+void MemStatistics::Add(std::uint32_t size) {
+    ++count;
+    bytes += size;
+    peakCount = std::max(peakCount, count);
+    peakBytes = std::max(peakBytes, bytes);
+    largest = std::max(largest, size);
 }
 
-} // namespace
+void MemStatistics::Remove(std::uint32_t size) {
+    count -= std::min<std::uint32_t>(count, 1);
+    bytes -= std::min(bytes, size);
+}
+
+void MemStatistics::Resize(std::uint32_t before, std::uint32_t after) {
+    bytes -= std::min(bytes, before);
+    bytes += after;
+    peakBytes = std::max(peakBytes, bytes);
+    largest = std::max(largest, after);
+}
+
+void MemStatistics::Usage(std::uint32_t* outCount, std::uint32_t* outBytes) const {
+    if (outCount != nullptr) {
+        *outCount = count;
+    }
+    if (outBytes != nullptr) {
+        *outBytes = bytes;
+    }
+}
+
+void MemStatistics::Peaks(std::uint32_t* outCount, std::uint32_t* outBytes, std::uint32_t* outLargest) const {
+    if (outCount != nullptr) {
+        *outCount = peakCount;
+    }
+    if (outBytes != nullptr) {
+        *outBytes = peakBytes;
+    }
+    if (outLargest != nullptr) {
+        *outLargest = largest;
+    }
+}
 
 void MemBlockReset() {
     g_blocks = BlockState{};
@@ -60,9 +85,7 @@ MemBlock MemBlockAlloc(std::uint32_t size, std::uint16_t flags) {
     for (int attempt = 0;; ++attempt) {
         MemBlock block = platform::MovableAlloc(size, (flags & kMemZeroFill) != 0);
         if (block != 0) {
-            ++g_blocks.count;
-            g_blocks.bytes += SystemSize(block);
-            CountPeaks(SystemSize(block));
+            g_blocks.stats.Add(SystemSize(block));
             return block;
         }
         if ((flags & kMemNoRetry) != 0 || g_blocks.growCallback == nullptr ||
@@ -85,9 +108,7 @@ int MemBlockRealloc(MemBlock* block, std::uint32_t size) {
         Fail(kMemBlockErrRealloc);
         return 0;
     }
-    g_blocks.bytes -= std::min(g_blocks.bytes, before);
-    g_blocks.bytes += SystemSize(*block);
-    CountPeaks(SystemSize(*block));
+    g_blocks.stats.Resize(before, SystemSize(*block));
     return 1;
 }
 
@@ -102,7 +123,7 @@ int MemBlockFree(MemBlock* block) {
         Fail(kMemBlockErrLocked);
         return 0;
     }
-    CountDown(size);
+    g_blocks.stats.Remove(size);
     *block = 0;
     return 1;
 }
@@ -144,7 +165,7 @@ int MemBlockDiscard(MemBlock block) {
         Fail(kMemBlockErrLocked);
         return 0;
     }
-    g_blocks.bytes -= std::min(g_blocks.bytes, size);
+    g_blocks.stats.Resize(size, 0);
     return 1;
 }
 
@@ -157,24 +178,11 @@ std::uint32_t MemBlockCompact() {
 }
 
 void MemBlockUsage(std::uint32_t* count, std::uint32_t* bytes) {
-    if (count != nullptr) {
-        *count = g_blocks.count;
-    }
-    if (bytes != nullptr) {
-        *bytes = g_blocks.bytes;
-    }
+    g_blocks.stats.Usage(count, bytes);
 }
 
 void MemBlockPeaks(std::uint32_t* count, std::uint32_t* bytes, std::uint32_t* largest) {
-    if (count != nullptr) {
-        *count = g_blocks.peakCount;
-    }
-    if (bytes != nullptr) {
-        *bytes = g_blocks.peakBytes;
-    }
-    if (largest != nullptr) {
-        *largest = g_blocks.largest;
-    }
+    g_blocks.stats.Peaks(count, bytes, largest);
 }
 
 std::uint16_t MemBlockLastError() {

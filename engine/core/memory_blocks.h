@@ -19,6 +19,23 @@ inline constexpr std::uint16_t kMemBlockErrAlloc = 4;
 inline constexpr std::uint16_t kMemBlockErrRealloc = 5;
 inline constexpr std::uint16_t kMemBlockErrLocked = 6; // locked, or the free failed
 
+// What a memory layer holds now and the most it ever held. Counts never go below 0: the statistics
+// may be cleared while blocks are still held.
+struct MemStatistics {
+    std::uint32_t count = 0;
+    std::uint32_t bytes = 0;
+    std::uint32_t peakCount = 0;
+    std::uint32_t peakBytes = 0;
+    std::uint32_t largest = 0;
+
+    void Add(std::uint32_t size);
+    void Remove(std::uint32_t size);
+    void Resize(std::uint32_t before, std::uint32_t after);
+    // Every out-pointer may be null.
+    void Usage(std::uint32_t* outCount, std::uint32_t* outBytes) const;
+    void Peaks(std::uint32_t* outCount, std::uint32_t* outBytes, std::uint32_t* outLargest) const;
+};
+
 // Called when an allocation fails: 0 asks for another attempt, anything else gives up.
 using MemGrowCallback = int (*)(std::uint32_t size, int attempt);
 

@@ -40,11 +40,7 @@ struct HandleState {
     std::uint32_t serial = 1;
     std::uint16_t defaultFlags = kMemDefaultFlags;
     std::uint16_t lastError = 0;
-    std::uint32_t count = 0;
-    std::uint32_t bytes = 0;
-    std::uint32_t peakCount = 0;
-    std::uint32_t peakBytes = 0;
-    std::uint32_t largest = 0;
+    MemStatistics stats;
     MemReleaseHook release = nullptr;
     MemReloadHook reload = nullptr;
 };
@@ -61,6 +57,18 @@ void Fail(std::uint16_t code) {
 
 void Begin() {
     g_handles.lastError = 0;
+}
+
+Entry* Lookup(MemHandle handle);
+
+// Entry point of the operations on one handle: resets the error and finds the entry.
+Entry* EntryOf(MemHandle handle) {
+    Begin();
+    Entry* e = Lookup(handle);
+    if (e == nullptr) {
+        Fail(kMemErrHandle);
+    }
+    return e;
 }
 
 TableBlock* LastBlock() {
@@ -155,12 +163,6 @@ void ReturnEntry(Entry* entry) {
     b->freeIndex = static_cast<std::uint32_t>(entry - Entries(b));
 }
 
-void CountPeaks(std::uint32_t size) {
-    g_handles.peakCount = std::max(g_handles.peakCount, g_handles.count);
-    g_handles.peakBytes = std::max(g_handles.peakBytes, g_handles.bytes);
-    g_handles.largest = std::max(g_handles.largest, size);
-}
-
 bool KeepsLock(const Entry* e) {
     return (e->flags & kMemNeverLocked) == 0;
 }
@@ -183,8 +185,7 @@ void TakeRegistrationLock(Entry* e) {
 MemBlock RemoveEntry(Entry* e) {
     MemBlock block = e->block;
     DropRegistrationLock(e);
-    g_handles.count -= std::min<std::uint32_t>(g_handles.count, 1);
-    g_handles.bytes -= std::min(g_handles.bytes, e->size);
+    g_handles.stats.Remove(e->size);
     ReturnEntry(e);
     return block;
 }
@@ -224,12 +225,10 @@ void ReplaceBlockOf(Entry* e, MemBlock block, std::uint32_t size) {
     if (e->block != block) {
         DropRegistrationLock(e);
     }
-    g_handles.bytes -= std::min(g_handles.bytes, e->size);
-    g_handles.bytes += size;
+    g_handles.stats.Resize(e->size, size);
     e->block = block;
     e->size = size;
     TakeRegistrationLock(e);
-    CountPeaks(size);
 }
 
 void ClearTable() {
@@ -351,9 +350,7 @@ MemHandle MemHandleRegister(MemBlock block, std::uint32_t size, std::uint16_t fl
         Fail(kMemErrAlloc);
         return 0;
     }
-    ++g_handles.count;
-    g_handles.bytes += size;
-    CountPeaks(size);
+    g_handles.stats.Add(size);
     return e->handle;
 }
 
@@ -367,8 +364,7 @@ int MemHandleUnregister(MemHandle* handle, MemBlock* releasedBlock) {
 }
 
 void* MemHandleLock(MemHandle handle) {
-    Begin();
-    Entry* e = Lookup(handle);
+    Entry* e = EntryOf(handle);
     if (e == nullptr || !KeepsLock(e)) {
         Fail(kMemErrHandle);
         return nullptr;
@@ -395,10 +391,8 @@ void* MemHandleLock(MemHandle handle) {
 }
 
 void MemHandleUnlock(MemHandle handle) {
-    Begin();
-    Entry* e = Lookup(handle);
+    Entry* e = EntryOf(handle);
     if (e == nullptr) {
-        Fail(kMemErrHandle);
         return;
     }
     if (KeepsLock(e) && e->lockCount != 0) {
@@ -407,10 +401,8 @@ void MemHandleUnlock(MemHandle handle) {
 }
 
 int MemHandleIsLocked(MemHandle handle) {
-    Begin();
-    Entry* e = Lookup(handle);
+    Entry* e = EntryOf(handle);
     if (e == nullptr) {
-        Fail(kMemErrHandle);
         return 0;
     }
     return e->lockCount != 0 ? 1 : 0;
@@ -466,10 +458,8 @@ int MemHandleResizeFlags(MemHandle* handle, std::uint32_t size, std::uint16_t /*
 }
 
 MemBlock MemHandleReplaceBlock(MemHandle handle, MemBlock block, std::uint32_t size) {
-    Begin();
-    Entry* e = Lookup(handle);
+    Entry* e = EntryOf(handle);
     if (e == nullptr) {
-        Fail(kMemErrHandle);
         return 0;
     }
     MemBlock old = e->block;
@@ -478,30 +468,24 @@ MemBlock MemHandleReplaceBlock(MemHandle handle, MemBlock block, std::uint32_t s
 }
 
 MemBlock MemHandleBlock(MemHandle handle) {
-    Begin();
-    Entry* e = Lookup(handle);
+    Entry* e = EntryOf(handle);
     if (e == nullptr) {
-        Fail(kMemErrHandle);
         return 0;
     }
     return e->block;
 }
 
 std::uint32_t MemHandleSize(MemHandle handle) {
-    Begin();
-    Entry* e = Lookup(handle);
+    Entry* e = EntryOf(handle);
     if (e == nullptr) {
-        Fail(kMemErrHandle);
         return 0;
     }
     return MemBlockIsDiscarded(e->block) ? 0 : e->size;
 }
 
 int MemHandleDiscard(MemHandle handle) {
-    Begin();
-    Entry* e = Lookup(handle);
+    Entry* e = EntryOf(handle);
     if (e == nullptr) {
-        Fail(kMemErrHandle);
         return 0;
     }
     if (e->lockCount != 0) {
@@ -521,10 +505,8 @@ int MemHandleDiscard(MemHandle handle) {
 }
 
 int MemHandleSetName(MemHandle handle, const char* name, std::uint32_t tag) {
-    Begin();
-    Entry* e = Lookup(handle);
+    Entry* e = EntryOf(handle);
     if (e == nullptr) {
-        Fail(kMemErrHandle);
         return 0;
     }
     if (name != nullptr) {
@@ -547,10 +529,8 @@ std::uint32_t MemHandleTag(MemHandle handle) {
 }
 
 std::uint16_t MemHandleSetFlags(MemHandle handle, std::uint16_t bits, int on) {
-    Begin();
-    Entry* e = Lookup(handle);
+    Entry* e = EntryOf(handle);
     if (e == nullptr) {
-        Fail(kMemErrHandle);
         return 0;
     }
     std::uint16_t old = e->flags;
@@ -614,12 +594,7 @@ MemHandle MemHandleFindByBlock(MemBlock block) {
 }
 
 void MemHandleUsage(std::uint32_t* count, std::uint32_t* bytes, std::uint32_t* largest) {
-    if (count != nullptr) {
-        *count = g_handles.count;
-    }
-    if (bytes != nullptr) {
-        *bytes = g_handles.bytes;
-    }
+    g_handles.stats.Usage(count, bytes);
     if (largest != nullptr) {
         std::uint32_t most = 0;
         ScanFrom(0, [&](const Entry& e) {
@@ -631,15 +606,7 @@ void MemHandleUsage(std::uint32_t* count, std::uint32_t* bytes, std::uint32_t* l
 }
 
 void MemHandlePeaks(std::uint32_t* count, std::uint32_t* bytes, std::uint32_t* largest) {
-    if (count != nullptr) {
-        *count = g_handles.peakCount;
-    }
-    if (bytes != nullptr) {
-        *bytes = g_handles.peakBytes;
-    }
-    if (largest != nullptr) {
-        *largest = g_handles.largest;
-    }
+    g_handles.stats.Peaks(count, bytes, largest);
 }
 
 std::uint16_t MemHandleGetDefaultFlags() {
