@@ -304,6 +304,15 @@ bool KindMatches(std::uint16_t kind, std::uint16_t which) {
     }
 }
 
+// The primary recorded at creation, refreshed from the display layer: a later mode change replaces
+// the primary, and the recorded one would then be gone.
+DirectDrawSurface* CurrentPrimary(CanvasRecord& r) {
+    if (r.primary != nullptr) {
+        DisplayGetPrimary(&r.primary);
+    }
+    return r.primary;
+}
+
 void PresentIfScreen() {
     if (g_canvas.batch.touchesScreen) {
         DisplayPresent();
@@ -758,7 +767,7 @@ void CanvasBeginBlit(Canvas destination, Canvas source, std::uint16_t flags) {
         b.srcSurface = src->surface.surface;
         switch (Kind(*dst)) {
         case kCanvasWindow:
-            b.dstSurface = dst->primary;
+            b.dstSurface = CurrentPrimary(*dst);
             b.dstOriginX -= dst->screenRect.left;
             b.dstOriginY -= dst->screenRect.top;
             break;
@@ -766,7 +775,7 @@ void CanvasBeginBlit(Canvas destination, Canvas source, std::uint16_t flags) {
             b.dstSurface = dst->storage == kCanvasStorageSurface ? dst->surface.surface : nullptr;
             break;
         case kCanvasDevice:
-            b.dstSurface = dst->primary;
+            b.dstSurface = CurrentPrimary(*dst);
             break;
         default:
             break;
