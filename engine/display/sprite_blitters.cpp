@@ -71,6 +71,13 @@ public:
         }
         hide_ = e.hide;
         shade_ = e.shade;
+        if constexpr (kUniformRuns) {
+            // These members write table colours unchanged by the background: convert them once per frame.
+            const unsigned count = std::min<unsigned>(e.colourCount, 256);
+            for (unsigned i = 0; i < count; ++i) {
+                pixels_[i] = DepthOps<Depth>::Out(Colour(static_cast<std::uint8_t>(i)));
+            }
+        }
     }
 
     std::uint16_t Colour(std::uint8_t index) const {
@@ -83,10 +90,14 @@ public:
         }
     }
 
-    std::uint16_t RunPixel(std::uint8_t index) const { return DepthOps<Depth>::Out(Colour(index)); }
+    std::uint16_t RunPixel(std::uint8_t index) const { return pixels_[index]; }
 
     void Put(std::uint16_t* d, int x, int y, std::uint8_t index) const {
         if (Hidden(x, y)) {
+            return;
+        }
+        if constexpr (kUniformRuns) {
+            *d = pixels_[index];
             return;
         }
         const std::uint16_t c = Shaded(Colour(index), x, y);
@@ -138,6 +149,9 @@ private:
     unsigned level_ = 0;
     const BlitMask* hide_ = nullptr;
     const BlitMask* shade_ = nullptr;
+    // Filled for the entries the codes may index (the pack's check saw to that); only the plain and
+    // tint members use it.
+    std::array<std::uint16_t, 256> pixels_;
 };
 
 // Stores `count` equal pixels from d on, two per 32-bit store.
@@ -182,20 +196,18 @@ void DecodeByteFrame(const BlitSurface& s, const BlitFrame& f, const std::uint8_
             case 0: // skip
                 x += Mirrored ? -n : n;
                 break;
-            case 1: // n literal indexes
-                for (int i = 0; i < n; ++i) {
-                    if constexpr (Mirrored) {
-                        --x;
-                    }
-                    if (inside(x)) {
-                        paint.Put(line + x, x, y, p[i]);
-                    }
-                    if constexpr (!Mirrored) {
-                        ++x;
-                    }
+            case 1: { // n literal indexes
+                // The clip becomes a range of the code's indexes, so the loop itself tests nothing.
+                const int lo = Clipped ? std::max(0, Mirrored ? x - clipRight : clipLeft - x) : 0;
+                const int hi = Clipped ? std::min(n, Mirrored ? x - clipLeft : clipRight - x) : n;
+                for (int i = lo; i < hi; ++i) {
+                    const int at = Mirrored ? x - 1 - i : x + i;
+                    paint.Put(line + at, at, y, p[i]);
                 }
+                x += Mirrored ? -n : n;
                 p += n;
                 break;
+            }
             case 2: { // a run of n + 1 pixels of one index
                 const std::uint8_t index = *p++;
                 const int count = n + 1;

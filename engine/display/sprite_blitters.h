@@ -47,6 +47,7 @@ struct BlitFrame {
 // tint of 0, a level of 0 and null masks mean the effect is off).
 struct ByteFrameEffects {
     const std::uint16_t* colours = nullptr;
+    std::uint32_t colourCount = 0; // entries of `colours` that the codes may index
     bool halfIntensity = false;
     const BlitMask* shade = nullptr;
     const BlitMask* hide = nullptr;

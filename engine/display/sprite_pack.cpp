@@ -313,6 +313,7 @@ std::uint16_t SpritePackDrawOn(const SpriteDrawTarget& target, Rect16* out, Spri
         const SpriteDrawOptions& o = options != nullptr ? *options : none;
         ByteFrameEffects e;
         e.colours = (flags & kSpriteOwnColours) != 0 && o.colours != nullptr ? o.colours : SpritePackDataColours(data);
+        e.colourCount = SpritePackDataColourCount(data);
         e.halfIntensity = (flags & kSpriteHalfIntensity) != 0;
         const BlitMask shade{FromRect16(o.shadeRect), o.shadeMask};
         const BlitMask hide{FromRect16(o.hideRect), o.hideMask};

@@ -209,6 +209,7 @@ TEST_P(BlitterMatchesReference, OnRandomFrames) {
             re.flags = c.mirrored ? 4 : 0;
             ByteFrameEffects be;
             be.colours = fx.ref.colours.data();
+            be.colourCount = static_cast<std::uint32_t>(fx.ref.colours.size());
             const BlitMask shade{{px - 1, py + 2, px + 14, py + 14}, shadeMask.data()};
             const BlitMask hide{{px + 2, py - 3, px + 17, py + 9}, hideMask.data()};
             switch (c.effect) {
@@ -338,6 +339,7 @@ private:
         } else {
             ByteFrameEffects e;
             e.colours = colours.data();
+            e.colourCount = static_cast<std::uint32_t>(colours.size());
             BlitByteFrame(s, f, BlendTableGet(), e);
         }
         return pixels;
