@@ -136,6 +136,7 @@ void DisplayModeChanged(const DisplayModeInfo& mode) {
         }
     }
     SDL_SetWindowSize(window, int(mode.width) * scale, int(mode.height) * scale);
+    SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
 }
 
 } // namespace platform
