@@ -9,6 +9,11 @@ set(GP2_VARIANTS game editor)
 function(gp2_warnings target)
     if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
         target_compile_options(${target} PRIVATE -Wall -Wextra)
+        if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+            # g++ 12 at -O2 and above reports std::string concatenation as an overlapping memcpy
+            # (a known false positive); every other warning stays on.
+            target_compile_options(${target} PRIVATE -Wno-restrict)
+        endif()
         if(GP2_WERROR)
             target_compile_options(${target} PRIVATE -Werror)
         endif()
