@@ -247,10 +247,7 @@ std::uint16_t MakeOffscreen(CanvasRecord& r, int width, int height) {
     if (r.surface.header == nullptr) {
         return kCanvasErrCreate;
     }
-    BITMAPINFOHEADER h = DibInitHeader(r.surface.header, bits, std::uint32_t(width), std::uint32_t(height));
-    // The canvas's own size in pixels, whatever the row rounding of the header.
-    h.biSizeImage = std::uint32_t(width) * std::uint32_t(height);
-    DibWriteHeader(r.surface.header, h);
+    const BITMAPINFOHEADER h = DibInitHeader(r.surface.header, bits, std::uint32_t(width), std::uint32_t(height));
     r.dc = CreateCompatibleDC(nullptr);
     void* pixels = nullptr;
     if (r.dc != nullptr) {
