@@ -32,7 +32,8 @@ struct PackedFixture {
                 fixtures::MakeResource("XPK", static_cast<std::uint16_t>(i),
                                        std::vector<std::uint8_t>(kResourceSize, static_cast<std::uint8_t>(i))));
         }
-        path = (std::filesystem::temp_directory_path() / "gp2_resource_bench.KVX").string();
+        path = (std::filesystem::temp_directory_path() / ("gp2_resource_bench_" + std::to_string(getpid()) + ".KVX"))
+                   .string();
         fixtures::WriteFileAtomically(path, fixtures::BuildKvx(list));
         dataStart = static_cast<std::uint32_t>(fixtures::DirectoryBlockSize(fixtures::DirectoryCapacityFor(kEntries)));
     }

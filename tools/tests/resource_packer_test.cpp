@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -130,7 +131,7 @@ TEST(ResourcePackerTest, LooseNames) {
 }
 
 TEST(ResourcePackerTest, FolderIsReadInNameOrderAndRepeatsDropped) {
-    const auto dir = std::filesystem::temp_directory_path() / "gp2_packer_folder";
+    const auto dir = std::filesystem::temp_directory_path() / ("gp2_packer_folder_" + std::to_string(getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     auto put = [&](const char* name, const std::string& body) { std::ofstream(dir / name, std::ios::binary) << body; };
@@ -169,7 +170,8 @@ TEST(ResourcePackerTest, MaskListInBothByteOrders) {
 }
 
 TEST(ResourcePackerTest, AtomicWriteReplacesWholeFile) {
-    const auto path = (std::filesystem::temp_directory_path() / "gp2_packer_atomic.KVX").string();
+    const auto path =
+        (std::filesystem::temp_directory_path() / ("gp2_packer_atomic_" + std::to_string(getpid()) + ".KVX")).string();
     ASSERT_TRUE(fixtures::WriteFileAtomically(path, std::string("old contents")));
     ASSERT_TRUE(fixtures::WriteFileAtomically(path, std::string("new")));
     std::ifstream in(path, std::ios::binary);
@@ -193,7 +195,7 @@ std::vector<std::uint8_t> Read(MemHandle h) {
 
 TEST(ResourcePackerRoundTrip, PackedFolderReadsBackThroughTheReaders) {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / "gp2_packer_roundtrip";
+    const fs::path dir = fs::temp_directory_path() / ("gp2_packer_roundtrip_" + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir / "in");
     struct File {
