@@ -37,6 +37,10 @@ struct PackedFixture {
         fixtures::WriteFileAtomically(path, fixtures::BuildKvx(list));
         dataStart = static_cast<std::uint32_t>(fixtures::DirectoryBlockSize(fixtures::DirectoryCapacityFor(kEntries)));
     }
+    ~PackedFixture() {
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+    }
 };
 
 // Every benchmark starts the layers afresh: others in the same run start and stop them too.
