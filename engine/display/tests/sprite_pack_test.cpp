@@ -26,6 +26,20 @@ MemHandle HandleWith(const std::vector<std::uint8_t>& bytes) {
     return h;
 }
 
+// A byte-coded pack of one frame with its hot spot at the cell's top-left.
+XpkPack OneFramePack(std::vector<std::uint16_t> colours, std::int16_t cellWidth, std::int16_t pixelWidth,
+                     std::vector<std::vector<std::uint8_t>> rows) {
+    XpkPack pack;
+    pack.colours = std::move(colours);
+    XpkFrame f;
+    f.cellWidth = cellWidth;
+    f.pixelWidth = pixelWidth;
+    f.cellHeight = f.pixelHeight = static_cast<std::int16_t>(rows.size());
+    f.byteRows = std::move(rows);
+    pack.frames = {f};
+    return pack;
+}
+
 XpkFrame GeometryFrame() {
     XpkFrame f;
     f.hotX = 10;
@@ -226,16 +240,7 @@ TEST_F(SpritePackTest, PartlyOutsideDrawsTheInsidePart) {
 }
 
 TEST_F(SpritePackTest, TintedMirroredFrameIsPlacedMirroredButRunsLeftToRight) {
-    XpkPack pack;
-    pack.colours = {0x7C00, 0x001F};
-    XpkFrame f;
-    f.hotX = 0;
-    f.cellWidth = 4;
-    f.cellHeight = 1;
-    f.pixelWidth = 2;
-    f.pixelHeight = 1;
-    f.byteRows = {{0x41, 0, 1}}; // red, blue
-    pack.frames = {f};
+    const XpkPack pack = OneFramePack({0x7C00, 0x001F}, 4, 2, {{0x41, 0, 1}}); // red, blue
     SpritePackHandle h = Load(fixtures::WriteXpk(pack));
     ASSERT_NE(h, 0u);
     Canvas c;
@@ -265,15 +270,8 @@ TEST_F(SpritePackTest, TintedMirroredFrameIsPlacedMirroredButRunsLeftToRight) {
 }
 
 TEST_F(SpritePackTest, HitTests) {
-    XpkPack pack;
-    pack.colours = {0x7FFF};
-    XpkFrame f;
-    f.pixelWidth = 6;
-    f.pixelHeight = 2;
-    f.cellWidth = 6;
-    f.cellHeight = 2;
-    f.byteRows = {{0x01, 0xC4, 0, 0x02}, {0x80, 0}}; // skip 2, blended, skip 3 / run of 2
-    pack.frames = {f};
+    // Skip 2, blended, skip 3 / a run of 2.
+    const XpkPack pack = OneFramePack({0x7FFF}, 6, 6, {{0x01, 0xC4, 0, 0x02}, {0x80, 0}});
     SpritePackHandle h = Load(fixtures::WriteXpk(pack));
     ASSERT_NE(h, 0u);
     EXPECT_EQ(SpritePackHitTest(10, 20, h, 0, 10, 20, 0), 0); // skipped
@@ -336,16 +334,7 @@ std::uint32_t Get32(const std::vector<std::uint8_t>& b, std::size_t at, bool big
 
 // The single-frame pack these damage: colours 0-1, one frame of 4 x 2.
 XpkPack SmallPack() {
-    XpkPack pack;
-    pack.colours = {0x7FFF, 0x001F};
-    XpkFrame f;
-    f.pixelWidth = 4;
-    f.pixelHeight = 2;
-    f.cellWidth = 4;
-    f.cellHeight = 2;
-    f.byteRows = {{0x41, 0, 1, 0x01}, {0x82, 1}};
-    pack.frames = {f};
-    return pack;
+    return OneFramePack({0x7FFF, 0x001F}, 4, 4, {{0x41, 0, 1, 0x01}, {0x82, 1}});
 }
 
 std::size_t FirstRowAt(const std::vector<std::uint8_t>& b, bool big) {
