@@ -31,6 +31,7 @@ struct DisplayState {
     DisplayModeInfo mode = DisplayDefaultModes().front();
     std::shared_ptr<SurfacePixels> screen;
     bool deviceExists = false;
+    bool modeSet = false; // a program has set a display mode since the start
     std::vector<DirectDrawSurface*> surfaces;
     std::deque<HRESULT> bltResults;
     std::deque<HRESULT> restoreResults;
@@ -219,6 +220,7 @@ HRESULT DirectDraw::SetDisplayMode(std::uint32_t width, std::uint32_t height, st
         return DDERR_INVALIDMODE;
     }
     state.mode = *it;
+    state.modeSet = true;
     state.screen = MakePixels(it->width, it->height, it->bitCount);
     // A mode change takes the old screen away from every primary surface.
     for (DirectDrawSurface* surface : state.surfaces) {
@@ -461,6 +463,23 @@ ScreenView GetScreenView() {
     return view;
 }
 
+bool DisplayStartDesktopIn(std::uint32_t width, std::uint32_t height, std::uint32_t bitCount) {
+    auto& state = State();
+    if (state.modeSet) {
+        return false;
+    }
+    for (const DisplayModeInfo& m : state.modes) {
+        if (m.width == width && m.height == height && m.bitCount == bitCount) {
+            if (state.mode.width != width || state.mode.height != height || state.mode.bitCount != bitCount) {
+                state.mode = m;
+                state.screen.reset();
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
 void MarkScreenChanged() {
     State().screenChanged = true;
 }
@@ -493,6 +512,7 @@ void DisplayTestReset() {
     state.mode = state.modes.front();
     state.screen.reset();
     state.deviceExists = false;
+    state.modeSet = false;
     state.bltResults.clear();
     state.restoreResults.clear();
     state.failures.clear();

@@ -179,6 +179,12 @@ void MarkScreenChanged();
 // counts presents. Callers that finish a frame call it; painting calls it too.
 void DisplayPresent();
 
+// The virtual desktop shows nothing but this program, so there is no user's desktop mode to keep: before
+// any mode is set, the program may start it in the listed mode it is about to ask for, and the start-up
+// check then finds nothing to change. Answers false (and changes nothing) for an unlisted mode or once
+// a display mode has been set.
+bool DisplayStartDesktopIn(std::uint32_t width, std::uint32_t height, std::uint32_t bitCount);
+
 // Full-screen desktop or a window at whole-number scale (real backend); the default is windowed unless
 // GP2_FULLSCREEN=1 is set.
 void DisplaySetFullScreen(bool fullScreen);

@@ -15,6 +15,7 @@
 #include "engine/display/primitives.h"
 #include "engine/display/screen.h"
 #include "engine/ui/main_window.h"
+#include "platform/display.h"
 #include "platform/gdi.h"
 #include "platform/system.h"
 
@@ -68,6 +69,7 @@ void InstallStandInDisplay(AppLayers& l) {
     l.displayModeSupported = [](std::uint16_t w, std::uint16_t h, std::uint16_t depth) {
         return depth == 16 && ((w == 640 && h == 480) || (w == 800 && h == 600));
     };
+    l.displayStartDesktopIn = [](std::uint16_t, std::uint16_t, std::uint16_t) {};
     l.displaySetMode = [](std::int16_t w, std::int16_t h, std::uint16_t depth) {
         if (depth != 16 || !((w == 640 && h == 480) || (w == 800 && h == 600))) {
             return false;
@@ -137,6 +139,9 @@ void InstallDisplay(AppLayers& l) {
     l.displayIsActive = [] { return DisplayIsActive() != 0; };
     l.displayModeSupported = [](std::uint16_t w, std::uint16_t h, std::uint16_t depth) {
         return DisplayModeSupported(w, h, depth) != 0;
+    };
+    l.displayStartDesktopIn = [](std::uint16_t w, std::uint16_t h, std::uint16_t depth) {
+        platform::DisplayStartDesktopIn(w, h, depth);
     };
     l.displaySetMode = [](std::int16_t w, std::int16_t h, std::uint16_t depth) {
         return DisplaySetMode(w, h, depth) != 0;

@@ -36,6 +36,7 @@ struct AppLayers {
     std::function<bool(std::uint16_t mode)> displaySetCooperation;
     std::function<bool()> displayIsActive;
     std::function<bool(std::uint16_t w, std::uint16_t h, std::uint16_t depth)> displayModeSupported;
+    std::function<void(std::uint16_t w, std::uint16_t h, std::uint16_t depth)> displayStartDesktopIn;
     std::function<bool(std::int16_t w, std::int16_t h, std::uint16_t depth)> displaySetMode;
     std::function<std::uint16_t()> displayGetDepth;
     std::function<void()> displayRelease;

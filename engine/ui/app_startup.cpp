@@ -204,6 +204,7 @@ int StartApp() {
         height = 600;
     }
     SetStartupRequirements(width, height, 16, kRequiredMemory, kSecondMemory);
+    l.displayStartDesktopIn(width, height, 16);
     if (CheckEnvironment() == 0) {
         return Fail(AppLevel::kSoundMixer, "environment check");
     }

@@ -105,6 +105,19 @@ TEST_F(DisplayTest, ListsTheDefaultModesAndStopsWhenAsked) {
     EXPECT_EQ(first.seen.size(), 1u);
 }
 
+TEST_F(DisplayTest, DesktopStartsInTheProgramsModeOnlyBeforeAnyModeIsSet) {
+    EXPECT_FALSE(DisplayStartDesktopIn(1024, 768, 16));
+    EXPECT_EQ(GetScreenView().width, 640u);
+    EXPECT_TRUE(DisplayStartDesktopIn(800, 600, 16));
+    EXPECT_EQ(GetScreenView().width, 800u);
+    EXPECT_EQ(GetScreenView().height, 600u);
+
+    ASSERT_EQ(dd_->SetCooperativeLevel(1, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DD_OK);
+    ASSERT_EQ(dd_->SetDisplayMode(640, 480, 16), DD_OK);
+    EXPECT_FALSE(DisplayStartDesktopIn(800, 600, 16));
+    EXPECT_EQ(GetScreenView().width, 640u);
+}
+
 TEST_F(DisplayTest, SetModeNeedsExclusiveControlAndAListedMode) {
     EXPECT_EQ(dd_->SetDisplayMode(640, 480, 16), DDERR_NOEXCLUSIVEMODE);
     ASSERT_EQ(dd_->SetCooperativeLevel(1, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DD_OK);
