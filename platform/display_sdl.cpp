@@ -2,6 +2,7 @@
 // mode's size, drawn at a fixed logical size with whole-number scaling and nearest filtering.
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -21,6 +22,7 @@ struct Presenter {
     std::uint32_t format = 0;
     bool fullScreenChosen = false;
     bool fullScreen = false;
+    bool centrePending = false; // a mode change resized the window before the desktop showed it
 };
 
 Presenter g_presenter;
@@ -77,6 +79,21 @@ bool EnsureRenderer(SDL_Window* window) {
     return g_presenter.renderer != nullptr;
 }
 
+// The position is worked out here: SDL centres by the size it last heard back from the desktop, which
+// is still the old one right after a resize.
+void CentreWindow(SDL_Window* window) {
+    int w = 0;
+    int h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    SDL_Rect bounds;
+    if (SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window), &bounds) == 0) {
+        SDL_SetWindowPosition(window, bounds.x + std::max(0, (bounds.w - w) / 2),
+                              bounds.y + std::max(0, (bounds.h - h) / 2));
+    } else {
+        SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    }
+}
+
 } // namespace
 
 void DisplaySetPresentWindow(HWND window) {
@@ -104,6 +121,12 @@ void SdlPresentScreen(const ScreenView& screen) {
         g_presenter.format = format;
         SDL_RenderSetLogicalSize(g_presenter.renderer, int(screen.width), int(screen.height));
         SDL_RenderSetIntegerScale(g_presenter.renderer, SDL_TRUE);
+    }
+    if (g_presenter.centrePending && (SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) != 0) {
+        g_presenter.centrePending = false;
+        if (!g_presenter.fullScreen) {
+            CentreWindow(window);
+        }
     }
     SDL_UpdateTexture(g_presenter.texture, nullptr, screen.pixels, screen.pitch);
     SDL_SetRenderDrawColor(g_presenter.renderer, 0, 0, 0, 255);
@@ -136,7 +159,10 @@ void DisplayModeChanged(const DisplayModeInfo& mode) {
         }
     }
     SDL_SetWindowSize(window, int(mode.width) * scale, int(mode.height) * scale);
-    SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    CentreWindow(window);
+    // A window manager places a window when it first shows it, by the position asked for when it
+    // was made; the first present after showing centres it again.
+    g_presenter.centrePending = (SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) == 0;
 }
 
 } // namespace platform
