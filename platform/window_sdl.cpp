@@ -61,6 +61,11 @@ MouseButton Button(Uint8 button) {
     }
 }
 
+// Motion and button events arrive in the renderer's logical coordinates; wheel events carry no position,
+// so they take the last one seen rather than the window-pixel position SDL would report.
+int g_lastMouseX = 0;
+int g_lastMouseY = 0;
+
 // One SDL event as a desktop event; false for events the program has no message for.
 bool Convert(const SDL_Event& e, NativeEvent& out) {
     HostEvent& h = out.event;
@@ -82,8 +87,8 @@ bool Convert(const SDL_Event& e, NativeEvent& out) {
         }
         out.nativeId = e.motion.windowID;
         h.kind = HostEventKind::kMouseMove;
-        h.x = e.motion.x;
-        h.y = e.motion.y;
+        h.x = g_lastMouseX = e.motion.x;
+        h.y = g_lastMouseY = e.motion.y;
         return true;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
@@ -95,8 +100,8 @@ bool Convert(const SDL_Event& e, NativeEvent& out) {
         h.kind = e.type == SDL_MOUSEBUTTONDOWN ? HostEventKind::kButtonDown : HostEventKind::kButtonUp;
         h.button = Button(e.button.button);
         h.clicks = e.button.clicks;
-        h.x = e.button.x;
-        h.y = e.button.y;
+        h.x = g_lastMouseX = e.button.x;
+        h.y = g_lastMouseY = e.button.y;
         return true;
     case SDL_MOUSEWHEEL: {
         out.nativeId = e.wheel.windowID;
@@ -106,11 +111,8 @@ bool Convert(const SDL_Event& e, NativeEvent& out) {
             y = -y;
         }
         h.wheel = y;
-        int mx = 0;
-        int my = 0;
-        SDL_GetMouseState(&mx, &my);
-        h.x = mx;
-        h.y = my;
+        h.x = g_lastMouseX;
+        h.y = g_lastMouseY;
         return true;
     }
     default:
