@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,9 @@ struct State {
     int throttle = 1;
     std::vector<std::string> searchList;
     ResourcePreloadFinishFn finish = nullptr;
+    // Converters of tagged resources, by (file ref, entry index), for as long as their data lives: a load
+    // after a discard reads the file's byte order again and must convert it before anyone sees it.
+    std::map<std::uint64_t, ResourceByteOrderFn> converters;
 };
 State g;
 
@@ -73,6 +77,7 @@ struct Found {
     std::uint16_t EntryIndex() const {
         return static_cast<std::uint16_t>(IsFolder() ? index : static_cast<int>(handle & 0xFFFF));
     }
+    std::uint64_t ConverterKey() const { return static_cast<std::uint64_t>(file->ref) << 16 | EntryIndex(); }
 };
 
 // Searches hold the most recent file first.
@@ -131,6 +136,44 @@ void ReportUnreadable(const Found& found, ResourceType type, std::uint16_t id) {
     ReportErrorCode(kErrorResource, kErrorWarning, ResourceFileLastError(), text.c_str());
 }
 
+// Tagged data must start with a valid FileTag; data in the other byte order is converted in place and
+// must come out in machine order.
+bool ConvertTagged(std::uint8_t* p, std::uint32_t size, ResourceByteOrderFn convert) {
+    if (p == nullptr || size < 4 || !FileTagValid(ResourceGetU32(p))) {
+        return false;
+    }
+    if (!FileTagNeedsSwap(ResourceGetU32(p))) {
+        return true;
+    }
+    return convert != nullptr && convert(p, size) != 0 && FileTagValid(ResourceGetU32(p)) &&
+           !FileTagNeedsSwap(ResourceGetU32(p));
+}
+
+// After a fresh read of data a tagged request converted before; false when the converter refuses it (the
+// block is then discarded so that nobody reads the unconverted bytes).
+bool ConvertAgain(const Found& found) {
+    const auto at = g.converters.find(found.ConverterKey());
+    if (at == g.converters.end()) {
+        return true;
+    }
+    const MemBlock block = found.Block();
+    auto* p = static_cast<std::uint8_t*>(MemBlockLock(block));
+    const bool good = ConvertTagged(p, std::min(found.Size(), MemBlockSize(block)), at->second);
+    if (p != nullptr) {
+        MemBlockUnlock(block);
+    }
+    if (!good) {
+        MemBlockDiscard(block);
+    }
+    return good;
+}
+
+void ForgetConverters(ResourceFileRef ref) {
+    for (auto at = g.converters.begin(); at != g.converters.end();) {
+        at = (at->first >> 16) == ref ? g.converters.erase(at) : std::next(at);
+    }
+}
+
 void CloseLocated(OpenFile& f) {
     if (f.located == 0) {
         return;
@@ -146,6 +189,7 @@ void CloseLocated(OpenFile& f) {
 
 void CloseRecord(OpenFile& f) {
     CloseLocated(f);
+    ForgetConverters(f.ref);
     if (f.kind == kResourceBackEndFile) {
         CloseResourceFile(f.slot);
     } else {
@@ -186,9 +230,18 @@ bool MaskListFits(const std::uint8_t* p, std::uint32_t size, bool bigEndian) {
     return true;
 }
 
+// The records that lie within a locked list. The list was checked when it was first asked for, but its
+// data may have been read again from a file that changed since, so every access checks again.
+int MaskRecordCount(const std::uint8_t* p, std::uint32_t size) {
+    if (p == nullptr || size < kMaskHeaderSize) {
+        return 0;
+    }
+    return static_cast<int>(std::min<std::uint32_t>(ResourceGetU16(p + 6), (size - kMaskHeaderSize) / kMaskRecordSize));
+}
+
 // The record of mask i of a locked list, or null.
 const std::uint8_t* MaskRecord(const std::uint8_t* p, std::uint32_t size, int index) {
-    if (p == nullptr || size < kMaskHeaderSize || index < 0 || index >= ResourceGetU16(p + 6)) {
+    if (index < 0 || index >= MaskRecordCount(p, size)) {
         return nullptr;
     }
     return p + kMaskHeaderSize + static_cast<std::uint32_t>(index) * kMaskRecordSize;
@@ -330,17 +383,19 @@ MemHandle GetResource(ResourceType type, std::uint16_t id) {
             ResourceEntrySetDataBlock(found.handle, block);
         }
         found.SetFlags(found.NotReadBit(), 1);
-    } else if (found.IsFolder()) {
-        if ((block == 0 || MemBlockIsDiscarded(block)) && FolderLoad(*found.file->folder, found.index) != 0) {
+    } else {
+        const bool read = block == 0 || MemBlockIsDiscarded(block);
+        // A folder entry is read only when it is not in memory: reading it again would undo a tagged
+        // request's conversion in place.
+        const bool loaded = found.IsFolder() ? !read || FolderLoad(*found.file->folder, found.index) == 0
+                                             : LoadResourceData(found.handle) != 0;
+        if (!loaded) {
             // The newer file is broken; handing out the older resource instead would hide that.
             ReportUnreadable(found, type, id);
             return 0;
         }
         block = found.Block();
-    } else {
-        block = LoadResourceData(found.handle);
-        if (block == 0) {
-            ReportUnreadable(found, type, id);
+        if (read && !ConvertAgain(found)) {
             return 0;
         }
     }
@@ -369,18 +424,17 @@ MemHandle GetTaggedResource(ResourceType type, std::uint16_t id, ResourceByteOrd
         return 0;
     }
     auto* p = static_cast<std::uint8_t*>(MemHandleLock(handle));
-    const std::uint32_t size = MemHandleSize(handle);
-    bool good = p != nullptr && size >= 4 && FileTagValid(ResourceGetU32(p));
-    if (good && FileTagNeedsSwap(ResourceGetU32(p))) {
-        good = convert != nullptr && convert(p, size) != 0 && FileTagValid(ResourceGetU32(p)) &&
-               !FileTagNeedsSwap(ResourceGetU32(p));
-    }
+    const bool good = ConvertTagged(p, MemHandleSize(handle), convert);
     if (p != nullptr) {
         MemHandleUnlock(handle);
     }
     if (!good) {
         ReleaseResource(&handle);
         return 0;
+    }
+    Found found;
+    if (convert != nullptr && FindByBlock(MemHandleBlock(handle), found)) {
+        g.converters[found.ConverterKey()] = convert;
     }
     return handle;
 }
@@ -400,14 +454,17 @@ int ReleaseResource(MemHandle* handle) {
         MemBlockFree(&released);
         return 1;
     }
+    int unloaded = 0;
     if (found.IsFolder()) {
-        return FolderUnload(*found.file->folder, found.index);
+        unloaded = FolderUnload(*found.file->folder, found.index);
+    } else if (ResourceEntryDecrementLock(found.handle) <= 0) {
+        UnloadResourceData(found.handle);
+        unloaded = ResourceEntryDataBlock(found.handle) == 0 ? 1 : 0;
     }
-    if (ResourceEntryDecrementLock(found.handle) > 0) {
-        return 0;
+    if (unloaded != 0) {
+        g.converters.erase(found.ConverterKey());
     }
-    UnloadResourceData(found.handle);
-    return ResourceEntryDataBlock(found.handle) == 0 ? 1 : 0;
+    return unloaded;
 }
 
 int ReleaseResourceById(ResourceType type, std::uint16_t id) {
@@ -450,10 +507,9 @@ int ReloadResource(MemHandle handle) {
     if (!FindByBlock(block, found)) {
         return 0;
     }
-    if (found.IsFolder()) {
-        return FolderLoad(*found.file->folder, found.index) == 0 && found.Block() == block ? 1 : 0;
-    }
-    return LoadResourceData(found.handle) == block ? 1 : 0;
+    const bool loaded =
+        found.IsFolder() ? FolderLoad(*found.file->folder, found.index) == 0 : LoadResourceData(found.handle) != 0;
+    return loaded && found.Block() == block && ConvertAgain(found) ? 1 : 0;
 }
 
 namespace {
@@ -644,7 +700,7 @@ int MaskListCount(MemHandle list) {
     if (p == nullptr) {
         return 0;
     }
-    const int count = MemHandleSize(list) >= kMaskHeaderSize ? ResourceGetU16(p + 6) : 0;
+    const int count = MaskRecordCount(p, MemHandleSize(list));
     MemHandleUnlock(list);
     return count;
 }
@@ -661,7 +717,7 @@ int MaskListHeight(MemHandle list, int index) {
 
 const std::uint8_t* MaskListData(MemHandle list, int index) {
     // The address stays good after the unlock: a resource's block keeps its registration lock.
-    return WithMaskRecord(list, index, [](const std::uint8_t* p, const std::uint8_t* r) -> const std::uint8_t* {
-        return r ? p + ResourceGetU32(r + 4) : nullptr;
+    return WithMaskRecord(list, index, [list](const std::uint8_t* p, const std::uint8_t* r) -> const std::uint8_t* {
+        return r != nullptr && ResourceGetU32(r + 4) <= MemHandleSize(list) ? p + ResourceGetU32(r + 4) : nullptr;
     });
 }

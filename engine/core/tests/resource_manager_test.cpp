@@ -382,6 +382,61 @@ TEST_F(ResourceManagerTest, TaggedResourcesInBothByteOrders) {
     EXPECT_EQ(IsResourceInUse(ssa, 2), 0);
 }
 
+std::vector<std::uint8_t> Locked(MemHandle h) {
+    const auto* p = static_cast<const std::uint8_t*>(MemHandleLock(h));
+    if (p == nullptr) {
+        return {};
+    }
+    std::vector<std::uint8_t> out(p, p + MemHandleSize(h));
+    MemHandleUnlock(h);
+    return out;
+}
+
+TEST_F(ResourceManagerTest, DiscardedTaggedResourceComesBackConverted) {
+    Pack("BE.KVX", {MakeResource("Ssa", 1, TaggedBody(true))});
+    WriteFile("loose/2.Ssa", TaggedBody(true));
+    OpenResourceFileRef(Path("loose").c_str(), 0);
+    const ResourceType ssa = ResourceTypeTag("Ssa");
+    const std::vector<std::uint8_t> converted = TaggedBody(false);
+    for (std::uint16_t id : {1, 2}) {
+        SCOPED_TRACE(id);
+        MemHandle h = GetTaggedResource(ssa, id, SwapBody);
+        ASSERT_NE(h, 0u);
+        ASSERT_EQ(Locked(h), converted);
+        ASSERT_EQ(MemHandleDiscard(h), 1);
+        EXPECT_EQ(Locked(h), converted);
+        // A plain request meeting the discarded data reads and converts it as well.
+        ASSERT_EQ(MemHandleDiscard(h), 1);
+        MemHandle plain = GetResource(ssa, id);
+        EXPECT_EQ(plain, h);
+        EXPECT_EQ(Locked(h), converted);
+        ReleaseResource(&plain);
+        EXPECT_EQ(ReleaseResource(&h), 1);
+        // Once the data is gone nothing is remembered: a plain request sees the file's bytes.
+        plain = GetResource(ssa, id);
+        EXPECT_EQ(Locked(plain), TaggedBody(true));
+        ReleaseResource(&plain);
+    }
+}
+
+int gSwapsAllowed = 0;
+int SwapOnce(void* data, std::uint32_t size) {
+    return gSwapsAllowed-- > 0 ? SwapBody(data, size) : 0;
+}
+
+TEST_F(ResourceManagerTest, ConverterRefusingTheReloadFailsTheLock) {
+    Pack("BE.KVX", {MakeResource("Ssa", 1, TaggedBody(true))});
+    gSwapsAllowed = 1;
+    MemHandle h = GetTaggedResource(ResourceTypeTag("Ssa"), 1, SwapOnce);
+    ASSERT_NE(h, 0u);
+    ASSERT_EQ(MemHandleDiscard(h), 1);
+    EXPECT_EQ(MemHandleLock(h), nullptr);
+    EXPECT_EQ(IsResourceInMemory(ResourceTypeTag("Ssa"), 1), 0);
+    gSwapsAllowed = 1;
+    EXPECT_EQ(Locked(h), TaggedBody(false));
+    ReleaseResource(&h);
+}
+
 TEST_F(ResourceManagerTest, MaskListsInBothByteOrders) {
     const std::vector<fixtures::MaskImage> masks = {{3, 2, {1, 2, 3, 4, 5, 6}}, {1, 1, {9}}};
     auto badCount = fixtures::BuildMaskList(masks, true);
@@ -405,12 +460,36 @@ TEST_F(ResourceManagerTest, MaskListsInBothByteOrders) {
         EXPECT_EQ(MaskListData(list, 0)[5], 6);
         EXPECT_EQ(MaskListData(list, 1)[0], 9);
         EXPECT_EQ(MaskListData(list, 2), nullptr);
+        // Discarded and read again, the list answers in machine order still.
+        ASSERT_EQ(MemHandleDiscard(list), 1);
+        EXPECT_EQ(MaskListCount(list), 2);
+        EXPECT_EQ(MaskListHeight(list, 0), 2);
+        EXPECT_EQ(MaskListData(list, 1)[0], 9);
         EXPECT_EQ(ReleaseMaskList(&list), 1);
     }
     EXPECT_EQ(GetMaskList(3), 0u);
     EXPECT_EQ(GetMaskList(4), 0u);
     EXPECT_EQ(IsResourceInUse(ResourceTypeTag("MSK"), 4), 0);
     EXPECT_EQ(MaskListCount(0), 0);
+}
+
+TEST_F(ResourceManagerTest, MaskListReadAgainFromAChangedFileStaysInBounds) {
+    const std::vector<fixtures::MaskImage> masks = {{3, 2, {1, 2, 3, 4, 5, 6}}, {1, 1, {9}}};
+    WriteFile("loose/5.MSK", fixtures::BuildMaskList(masks, false));
+    OpenResourceFileRef(Path("loose").c_str(), 0);
+    MemHandle list = GetMaskList(5);
+    ASSERT_NE(list, 0u);
+    auto changed = fixtures::BuildMaskList(masks, false);
+    changed[6] = 9;    // more masks than records fit
+    changed[20] = 200; // mask 1 past the end
+    WriteFile("loose/5.MSK", changed);
+    ASSERT_EQ(MemHandleDiscard(list), 1);
+    EXPECT_EQ(MaskListCount(list), 2);
+    EXPECT_EQ(MaskListWidth(list, 2), 0);
+    ASSERT_NE(MaskListData(list, 0), nullptr);
+    EXPECT_EQ(MaskListData(list, 0)[0], 1);
+    EXPECT_EQ(MaskListData(list, 1), nullptr);
+    ReleaseMaskList(&list);
 }
 
 } // namespace
