@@ -29,16 +29,20 @@ std::uint32_t Get32(const std::uint8_t* b) {
            (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
 }
 
-// Passes over n bytes by reading them, so that running out of data is noticed as it would be for a read.
-void Skip(ByteStream& stream, std::uint32_t n) {
+// Passes over n bytes by reading them, so that running out of data is noticed as it would be for a read;
+// answers the bytes passed over.
+std::uint32_t Skip(ByteStream& stream, std::uint32_t n) {
     std::uint8_t scratch[256];
-    while (n > 0) {
-        std::uint32_t chunk = std::min<std::uint32_t>(n, sizeof scratch);
-        if (ByteStreamRead(stream, scratch, chunk) < chunk) {
-            return;
+    std::uint32_t done = 0;
+    while (done < n) {
+        std::uint32_t chunk = std::min<std::uint32_t>(n - done, sizeof scratch);
+        std::uint32_t got = ByteStreamRead(stream, scratch, chunk);
+        done += got;
+        if (got < chunk) {
+            break;
         }
-        n -= chunk;
     }
+    return done;
 }
 
 } // namespace
@@ -256,16 +260,15 @@ std::int16_t ByteStreamReadString(ByteStream& stream, std::span<char> buffer) {
     }
     auto stored = static_cast<std::uint32_t>(length);
     if (buffer.empty()) {
-        Skip(stream, stored);
-        return length;
+        return static_cast<std::int16_t>(Skip(stream, stored));
     }
     std::uint32_t take = std::min<std::uint32_t>(stored, static_cast<std::uint32_t>(buffer.size() - 1));
     std::uint32_t got = ByteStreamRead(stream, buffer.data(), take);
     buffer[got] = '\0';
-    if (got == take) {
-        Skip(stream, stored - take);
+    if (got < take) {
+        return static_cast<std::int16_t>(got);
     }
-    return length;
+    return static_cast<std::int16_t>(take + Skip(stream, stored - take));
 }
 
 std::unique_ptr<char[]> ByteStreamReadNewString(ByteStream& stream) {

@@ -95,9 +95,10 @@ inline constexpr std::int16_t kStringMaxStored = 0x7FFF;
 
 // Answers the bytes written; a text too long for an i16 length is refused (0, failure flag).
 std::uint32_t ByteStreamWriteString(ByteStream& stream, const char* text);
-// Answers the stored length. A length below 1 reads nothing more and leaves the buffer as it was.
-// Otherwise the text goes into the buffer, cut to fit and always terminated; the bytes that did not fit
-// are passed over so the fields after the string still line up.
+// A length below 1 reads nothing more, leaves the buffer as it was and is answered as it is. Otherwise the
+// text goes into the buffer, cut to fit and always terminated; the bytes that did not fit are passed over
+// so the fields after the string still line up. Answers the bytes of the text taken from the data: the
+// stored length, or fewer when the data runs out (the failure flag is then set).
 std::int16_t ByteStreamReadString(ByteStream& stream, std::span<char> buffer);
 // A new text of exactly the stored length (terminated); null for a length below 1 or when the data
 // runs out.

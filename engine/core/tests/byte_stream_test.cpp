@@ -57,6 +57,8 @@ TEST(FileTagTest, EveryTagInUseReadsBackInEitherByteOrder) {
         EXPECT_EQ(FileTagType(tag), c.kind);
         EXPECT_EQ(FileTagVersion(tag), c.version);
         EXPECT_EQ((tag ^ (tag >> 8) ^ (tag >> 16) ^ (tag >> 24)) & 0xFF, 0xAAu);
+        EXPECT_TRUE(FileTagValid(Reverse32(tag)));
+        EXPECT_TRUE(FileTagNeedsSwap(Reverse32(tag)));
         for (bool other : {false, true}) {
             fixtures::TaggedWriter w(c.kind, c.version, other);
             w.U16(0x1234).U32(0xA1B2C3D4u);
@@ -168,14 +170,25 @@ TEST(StringTest, ATextLongerThanTheBufferIsCutAndTheNextFieldStillLinesUp) {
 }
 
 TEST(StringTest, AStringCutShortByTheEndOfTheDataFails) {
+    // A length of 10 with only three bytes behind it: the answer is what was there, never the length.
     const std::uint8_t bytes[] = {0x0A, 0x00, 'a', 'b', 'c'};
+    struct Case {
+        std::size_t bufferSize;
+        std::int16_t answer;
+        const char* text;
+    };
+    const Case cases[] = {{32, 3, "abc"}, {3, 3, "ab"}, {2, 3, "a"}, {0, 3, "xxxx"}};
     ByteStream s;
-    ByteStreamOpenMemory(s, static_cast<const void*>(bytes), sizeof bytes);
-    char buffer[32];
-    std::memset(buffer, 'x', sizeof buffer);
-    EXPECT_EQ(ByteStreamReadString(s, buffer), 10);
-    EXPECT_STREQ(buffer, "abc");
-    EXPECT_TRUE(ByteStreamFailed(s));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bufferSize);
+        ByteStreamOpenMemory(s, static_cast<const void*>(bytes), sizeof bytes);
+        char buffer[32];
+        std::memset(buffer, 'x', sizeof buffer);
+        buffer[4] = '\0';
+        EXPECT_EQ(ByteStreamReadString(s, std::span<char>(buffer, c.bufferSize)), c.answer);
+        EXPECT_STREQ(buffer, c.text);
+        EXPECT_TRUE(ByteStreamFailed(s));
+    }
 
     ByteStreamOpenMemory(s, static_cast<const void*>(bytes), sizeof bytes);
     EXPECT_EQ(ByteStreamReadNewString(s), nullptr);
