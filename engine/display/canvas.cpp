@@ -115,6 +115,23 @@ Rect16 RectOfSize(int width, int height) {
     return MakeRect16(0, 0, width, height);
 }
 
+// GDI regions are in the DC's own coordinates, so the origin comes off.
+void SelectDcClip(HDC dc, const Rect16& global, const Rect16& bounds) {
+    if (dc == nullptr) {
+        return;
+    }
+    HRGN region = CreateRectRgn(global.left - bounds.left, global.top - bounds.top, global.right - bounds.left,
+                                global.bottom - bounds.top);
+    SelectClipRgn(dc, region);
+    DeleteObject(region);
+}
+
+// An offscreen canvas's DC (its own, or one borrowed from its surface) draws within the clip rect, so
+// GDI work on it (lines, stretches) keeps to the same clip as the direct pixel writes.
+void SelectOffscreenDcClip(CanvasRecord& r) {
+    SelectDcClip(r.storage == kCanvasStorageSurface ? r.surface.dc : r.dc, RectToRect16(r.clip), r.bounds);
+}
+
 // The DC a GDI operation on the canvas uses. A surface canvas borrows one from its surface on first
 // need and gives it back when the surface goes.
 HDC DcOf(CanvasRecord& r) {
@@ -124,10 +141,7 @@ HDC DcOf(CanvasRecord& r) {
     if (Kind(r) == kCanvasOffscreen && r.storage == kCanvasStorageSurface) {
         if (r.surface.dc == nullptr && r.surface.surface != nullptr) {
             r.surface.dc = CreateSurfaceDC(r.surface.surface);
-            HRGN region = CreateRectRgn(r.clip.left - r.bounds.left, r.clip.top - r.bounds.top,
-                                        r.clip.right - r.bounds.left, r.clip.bottom - r.bounds.top);
-            SelectClipRgn(r.surface.dc, region);
-            DeleteObject(region);
+            SelectOffscreenDcClip(r);
         }
         return r.surface.dc;
     }
@@ -571,6 +585,7 @@ void CanvasSetPort(Canvas canvas, const Rect16* rect) {
     }
     if (Kind(*r) == kCanvasOffscreen) {
         r->clip = Rect16ToRect(r->port);
+        SelectOffscreenDcClip(*r);
     }
 }
 
@@ -583,19 +598,14 @@ void CanvasSetClip(Canvas canvas, const Rect16* rect) {
     if (rect != nullptr && Rect16IsEmpty(*rect)) {
         return;
     }
-    // GDI regions are in the DC's own coordinates, so the origin comes off for every kind.
-    HDC dc = Kind(*r) == kCanvasOffscreen ? (r->storage == kCanvasStorageSurface ? r->surface.dc : r->dc) : DcOf(*r);
-    if (dc != nullptr) {
-        HRGN region = CreateRectRgn(wanted.left - r->bounds.left, wanted.top - r->bounds.top,
-                                    wanted.right - r->bounds.left, wanted.bottom - r->bounds.top);
-        SelectClipRgn(dc, region);
-        DeleteObject(region);
-    }
     if (Kind(*r) == kCanvasOffscreen) {
         Rect16 cut;
         Rect16Intersect(cut, wanted, r->port);
         r->clip = Rect16ToRect(cut);
+        SelectOffscreenDcClip(*r);
+        return;
     }
+    SelectDcClip(DcOf(*r), wanted, r->bounds);
 }
 
 // ---- Palette ----
@@ -726,6 +736,14 @@ std::uint16_t CanvasLockPixels(Canvas canvas, void** pixels, std::int32_t* pitch
     }
     ++r->lockCount;
     return 1;
+}
+
+std::uint16_t CanvasGetStorageBits(Canvas canvas) {
+    Locked r(canvas);
+    if (!r || Kind(*r) != kCanvasOffscreen || r->surface.header == nullptr) {
+        return 0;
+    }
+    return DibReadHeader(r->surface.header).biBitCount;
 }
 
 void CanvasUnlockPixels(Canvas canvas) {

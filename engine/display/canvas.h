@@ -120,6 +120,9 @@ std::uint16_t CanvasRealizePalette(Canvas canvas);
 std::uint16_t CanvasLockPixels(Canvas canvas, void** pixels, std::int32_t* pitch, std::uint16_t* depth,
                                Rect16* localBounds);
 void CanvasUnlockPixels(Canvas canvas);
+// Bits of one stored pixel of an offscreen canvas (its header's bit count: a 24-bit surface stores 3
+// bytes a pixel, a 24-bit DIB section 4); 0 for other kinds.
+std::uint16_t CanvasGetStorageBits(Canvas canvas);
 
 void CanvasBeginBlit(Canvas destination, Canvas source, std::uint16_t flags);
 int CanvasBlitRect(int x, int y, int width, int height, int srcX, int srcY);

@@ -152,6 +152,17 @@ void DibFillRows(std::uint8_t* topRow, std::int32_t pitch, std::uint16_t bitCoun
     PutU32(quad, pattern);
     const std::uint32_t rowBytes = (bits * std::uint32_t(rect.right - rect.left) + 7) / 8;
     const std::uint32_t offset = std::uint32_t(rect.left) * bits / 8;
+    if (bits == 24) {
+        // Three-byte pixels take the value's low three bytes each: 32-bit stores of the value would
+        // shift the colour from one pixel to the next.
+        for (int y = rect.top; y < rect.bottom; ++y) {
+            std::uint8_t* p = topRow + std::ptrdiff_t(y) * pitch + offset;
+            for (std::uint32_t n = 0; n < rowBytes; n += 3) {
+                std::memcpy(p + n, quad, 3);
+            }
+        }
+        return;
+    }
     for (int y = rect.top; y < rect.bottom; ++y) {
         std::uint8_t* p = topRow + std::ptrdiff_t(y) * pitch + offset;
         std::uint32_t n = rowBytes;

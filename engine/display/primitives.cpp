@@ -32,7 +32,8 @@ void FillOffscreen(Canvas canvas, const Rect16* rects, int count, std::uint16_t 
     if (!CanvasLockPixels(canvas, &pixels, &pitch, &depth, &local)) {
         return;
     }
-    const std::uint16_t bits = depth == 15 ? 16 : depth == 24 ? 32 : depth;
+    // The stored width of a pixel, not the depth: 15 is stored in 16 bits, and 24 in 3 or 4 bytes by storage.
+    const std::uint16_t bits = CanvasGetStorageBits(canvas);
     for (int i = 0; i < count; ++i) {
         Rect16 cut;
         if (CutToClip(canvas, rects[i], cut)) {

@@ -54,8 +54,18 @@ TEST_F(PrimitivesTest, DibFillRectWritesTheValueAcrossEveryRowAndNothingElse) {
         Rect16 rect;
         std::uint32_t value;
     } cases[] = {
-        {16, {0, 0, 3, 3}, 0x1234}, {16, {1, 1, 8, 2}, 0xABCD}, {8, {0, 0, 1, 3}, 0x5A},
-        {8, {1, 0, 4, 2}, 0x77},    {8, {0, 1, 7, 3}, 0x10},    {32, {2, 0, 4, 1}, 0x11223344},
+        {16, {0, 0, 3, 3}, 0x1234},
+        {16, {1, 1, 8, 2}, 0xABCD},
+        {8, {0, 0, 1, 3}, 0x5A},
+        {8, {1, 0, 4, 2}, 0x77},
+        {8, {0, 1, 7, 3}, 0x10},
+        {32, {2, 0, 4, 1}, 0x11223344},
+        // Bits above the pixel's width never reach the picture.
+        {8, {0, 0, 3, 1}, 0xAB5A},
+        {16, {0, 0, 3, 1}, 0x12345678},
+        // Three-byte pixels each take the value's low three bytes.
+        {24, {1, 0, 3, 2}, 0x00A1B2C3},
+        {24, {0, 2, 8, 3}, 0xFF102030},
     };
     for (const Case& c : cases) {
         Picture p(c.bits);
@@ -188,6 +198,54 @@ TEST_P(PrimitivesOnStorage, LinesLeaveOutTheirEndPointAndKeepToTheClip) {
     CanvasSetClip(canvas_, &clip);
     DrawLineColour(100, 220, 120, 220, 0x01000006);
     EXPECT_EQ(Count(6), 4);
+}
+
+TEST_P(PrimitivesOnStorage, LinesKeepToTheClipCutToThePort) {
+    DrawLineColour(100, 201, 104, 201, 0x01000007); // the canvas's DC is in use before the clip changes
+    const Rect16 port{100, 200, 116, 216};
+    CanvasSetPort(canvas_, &port);
+    const Rect16 wide{90, 190, 140, 230};
+    CanvasSetClip(canvas_, &wide);
+    DrawLineColour(100, 210, 131, 210, 0x01000008);
+    EXPECT_EQ(Count(8), 16) << "no further than the port, as the fills";
+    FillRectColour(wide, 0x01000009);
+    EXPECT_EQ(Count(9), 16 * 16);
+}
+
+TEST_P(PrimitivesOnStorage, LineClipFollowsAPortChange) {
+    DrawLineColour(100, 201, 104, 201, 0x01000007);
+    const Rect16 corner{100, 200, 104, 204};
+    CanvasSetClip(canvas_, &corner);
+    const Rect16 atOrigin{0, 0, 32, 24};
+    CanvasSetPort(canvas_, &atOrigin);
+    DrawLineColour(0, 10, 20, 10, 0x01000005);
+    const Rect16 back{100, 200, 132, 224};
+    CanvasSetPort(canvas_, &back);
+    EXPECT_EQ(Count(5), 20) << "the new port is the clip of lines too";
+}
+
+TEST_P(PrimitivesOnStorage, TwentyFourBitCanvasFillsWholePixelsWithinItsRows) {
+    Canvas c = Offscreen(5, 2, kCanvasFormat24 | kCanvasOffscreen);
+    const std::uint16_t bits = CanvasGetStorageBits(c);
+    EXPECT_EQ(bits, GetParam() ? 24 : 32) << "a surface stores 3 bytes a pixel, a DIB section 4";
+    CanvasSetCurrent(c);
+    FillRectIndex(Rect16{-2, 0, 9, 2}, 0x1234);
+    FillRectIndex(Rect16{0, 1, 2, 2}, 0x5678);
+    void* pixels = nullptr;
+    std::int32_t pitch = 0;
+    ASSERT_EQ(CanvasLockPixels(c, &pixels, &pitch, nullptr, nullptr), 1);
+    const int bytes = bits / 8;
+    for (int y = 0; y < 2; ++y) {
+        const auto* row = static_cast<const std::uint8_t*>(pixels) + std::ptrdiff_t(y) * pitch;
+        for (int i = 0; i < std::abs(pitch); ++i) {
+            const int x = i / bytes;
+            const std::uint32_t value = x >= 5 ? 0 : (y == 1 && x < 2) ? 0x5678 : 0x1234;
+            ASSERT_EQ(row[i], std::uint8_t(value >> (8 * (i % bytes)))) << "row " << y << " byte " << i;
+        }
+    }
+    CanvasUnlockPixels(c);
+    CanvasSetCurrent(canvas_);
+    CanvasDestroy(&c);
 }
 
 INSTANTIATE_TEST_SUITE_P(Storage, PrimitivesOnStorage, ::testing::Values(false, true),
