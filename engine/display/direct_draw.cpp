@@ -85,8 +85,9 @@ void DisplaySetWindow(HWND window) {
 }
 
 std::uint16_t DisplayInit() {
-    // COM needs no start here: the device is our own.
-    g_display.primary = nullptr;
+    // COM needs no start here: the device is our own. A device from an earlier start is given back
+    // first: only one can exist, so keeping it would leave the layer unable to start again.
+    DisplayRelease();
     g_display.created = E_FAIL;
     g_display.created = DirectDrawCreate(nullptr, &g_display.device);
     return DisplayIsActive();

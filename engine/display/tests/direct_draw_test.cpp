@@ -53,6 +53,16 @@ TEST_F(DirectDrawTest, StartUpOrderGivesThePrimaryAndTheDepth) {
     EXPECT_EQ(DisplayTestLiveSurfaces(), 1u);
 }
 
+TEST_F(DirectDrawTest, SecondInitGivesBackTheFirstDeviceAndStartsAgain) {
+    UseDirectDraw();
+    ASSERT_EQ(DisplayInit(), 1) << "only one device exists at a time, so the first must go";
+    EXPECT_EQ(DisplayTestLiveSurfaces(), 0u) << "the old primary went with it";
+    DirectDrawSurface* primary = nullptr;
+    EXPECT_EQ(DisplayGetPrimary(&primary), 0);
+    EXPECT_EQ(DisplaySetCooperation(1), 1);
+    EXPECT_EQ(DisplaySetMode(640, 480, 16), 1);
+}
+
 TEST_F(DirectDrawTest, FiveFiveFiveDisplayIsDepthFifteenButNeverListsIt) {
     DisplayTestSetModes(DisplayModes555());
     ASSERT_EQ(DisplayInit(), 1);
