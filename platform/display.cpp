@@ -681,6 +681,7 @@ bool WritePng16(const std::string& path, const std::uint8_t* pixels, std::int32_
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+        out.close(); // the last bytes reach the file only here, so a full disk shows only here
         if (!out) {
             std::remove(temp.c_str());
             return false;

@@ -76,8 +76,8 @@ void AlignRect(const Rect16& container, Rect16& rect, std::uint16_t alignFlags) 
 }
 
 std::uint16_t PointDistance(int x1, int y1, int x2, int y2) {
-    const std::int64_t dx = x2 - x1;
-    const std::int64_t dy = y2 - y1;
+    const std::int64_t dx = std::int64_t(x2) - x1;
+    const std::int64_t dy = std::int64_t(y2) - y1;
     const std::int64_t squared = dx * dx + dy * dy;
     if (squared == 0) {
         return 0;

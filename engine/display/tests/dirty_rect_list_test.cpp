@@ -65,6 +65,12 @@ TEST_F(DirtyRectTest, InsertionTable) {
     }
 }
 
+TEST_F(DirtyRectTest, WideningPastTheSixteenBitRangeIsCutBackToTheBounds) {
+    Make(4, Rect16{32000, -32768, 32767, 8});
+    DirtyRectAdd(Rect16{32760, -32768, 32766, -32767});
+    EXPECT_EQ(AddSet(), (std::vector<Rect16>{{32760, -32768, 32767, -32766}}));
+}
+
 TEST_F(DirtyRectTest, CapacityZeroIsRefusedAndNoListIgnoresCalls) {
     EXPECT_EQ(DirtyRectCreate(0, Rect16{0, 0, 10, 10}), 0u);
     DirtyRectSetCurrent(0);
