@@ -55,6 +55,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kvpack: %s\n", error.c_str());
         return 1;
     }
+    if (!fixtures::Packable(resources, &error)) {
+        std::fprintf(stderr, "kvpack: %s cannot be packed: %s\n", args[0].c_str(), error.c_str());
+        return 1;
+    }
     const std::vector<std::uint8_t> bytes =
         kind == 'X' ? fixtures::BuildKvx(resources, options) : fixtures::BuildKvf(resources, options);
     if (!fixtures::WriteFileAtomically(args[1], bytes)) {

@@ -169,6 +169,25 @@ TEST(ResourcePackerTest, MaskListInBothByteOrders) {
     EXPECT_EQ(be[30], 7);
 }
 
+TEST(ResourcePackerTest, ListsBeyondTheLargestDirectoryAreRefused) {
+    std::vector<PackedResource> list(fixtures::kMaxPackedResources);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        list[i] = MakeResource("N", static_cast<std::uint16_t>(i), {});
+    }
+    EXPECT_TRUE(fixtures::Packable(list));
+    const auto full = fixtures::BuildKvx(list);
+    ASSERT_FALSE(full.empty());
+    EXPECT_EQ(U16(full, 138), fixtures::kMaxPackedResources);
+    EXPECT_EQ(U16(full, 142), 0); // no free entry left
+    list.push_back(MakeResource("M", 1, {1}));
+    std::string error;
+    EXPECT_FALSE(fixtures::Packable(list, &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_TRUE(fixtures::BuildKvx(list).empty());
+    EXPECT_TRUE(fixtures::BuildKvf(list).empty());
+    EXPECT_TRUE(fixtures::BuildKvd(list).empty());
+}
+
 TEST(ResourcePackerTest, AtomicWriteReplacesWholeFile) {
     const auto path =
         (std::filesystem::temp_directory_path() / ("gp2_packer_atomic_" + std::to_string(getpid()) + ".KVX")).string();
