@@ -1,8 +1,11 @@
 #include "platform/backend.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+
+#include "platform/internal.h"
 
 namespace platform {
 namespace {
@@ -28,6 +31,17 @@ bool IsHeadless() {
     return *g_headless;
 }
 
-void ForceHeadless(bool headless) { g_headless = headless; }
+void ForceHeadless(bool headless) {
+    g_headless = headless;
+}
+
+namespace detail {
+void Trace(const char* what, const std::string& detail) {
+    const char* env = std::getenv("GP2_TRACE");
+    if (env != nullptr && std::strcmp(env, "1") == 0) {
+        std::fprintf(stderr, "platform: %s: %s\n", what, detail.c_str());
+    }
+}
+} // namespace detail
 
 } // namespace platform

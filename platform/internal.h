@@ -12,6 +12,9 @@
 
 namespace platform::detail {
 
+// With GP2_TRACE=1 the layer says on stderr which backend it took, so a run can be checked from outside.
+void Trace(const char* what, const std::string& detail);
+
 // Names of the system's file systems and profiles match without regard to (ASCII) case.
 bool SameIgnoringCase(const std::string& a, const std::string& b);
 

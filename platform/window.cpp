@@ -313,6 +313,9 @@ HWND CreateWindowEx(std::uint32_t /*exStyle*/, const std::string& className, con
         w.native = detail::NativeCreate(windowName, {w.x, w.y, w.width, w.height}, (style & WS_CAPTION) == 0);
         w.nativeId = w.native != nullptr ? detail::NativeId(w.native) : 0;
     }
+    if (w.native == nullptr) {
+        detail::Trace("window", "headless window \"" + windowName + "\"");
+    }
     HWND hwnd = g_nextWindow++;
     g_windows[hwnd] = std::move(w);
     if (SendMessage(hwnd, WM_CREATE, 0, 0) == -1) {

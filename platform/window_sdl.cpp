@@ -2,6 +2,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <string>
 
 #include "platform/internal.h"
 
@@ -119,6 +120,44 @@ bool Convert(const SDL_Event& e, NativeEvent& out) {
         return false;
     }
 }
+// The desktop tells a program whether a click activated it; SDL only reports the focus, with the
+// press that caused it as one of the next events. A press on the same window soon after the focus,
+// with nothing but pointer motion and window news between, counts as that click. When the press has
+// not been read yet, a button still held at the focus is the click.
+constexpr std::uint32_t kClickActivationMs = 500;
+
+bool PointerOrWindowNews(HostEventKind kind) {
+    switch (kind) {
+    case HostEventKind::kMouseMove:
+    case HostEventKind::kExposed:
+    case HostEventKind::kRestored:
+    case HostEventKind::kMaximized:
+    case HostEventKind::kResized:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void MarkClickActivations(std::vector<NativeEvent>& events, std::size_t first) {
+    for (std::size_t i = first; i < events.size(); ++i) {
+        HostEvent& focus = events[i].event;
+        if (focus.kind != HostEventKind::kFocusGained) {
+            continue;
+        }
+        std::size_t j = i + 1;
+        while (j < events.size() &&
+               (events[j].nativeId != events[i].nativeId || PointerOrWindowNews(events[j].event.kind))) {
+            ++j;
+        }
+        if (j < events.size()) {
+            const HostEvent& next = events[j].event;
+            focus.byClick = next.kind == HostEventKind::kButtonDown && next.time - focus.time <= kClickActivationMs;
+        } else {
+            focus.byClick = SDL_GetMouseState(nullptr, nullptr) != 0;
+        }
+    }
+}
 } // namespace
 
 bool VideoOpen() {
@@ -130,6 +169,7 @@ bool VideoOpen() {
         SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
             g_video = VideoState::kOpen;
+            Trace("video", std::string("SDL driver ") + SDL_GetCurrentVideoDriver());
         } else {
             std::fprintf(stderr, "video could not be opened: %s\n", SDL_GetError());
             g_video = VideoState::kFailed;
@@ -151,6 +191,9 @@ void* NativeCreate(const std::string& title, const NativeRect& rect, bool popup)
     SDL_Window* window = SDL_CreateWindow(title.c_str(), x, y, rect.w, rect.h, flags);
     if (window == nullptr) {
         std::fprintf(stderr, "window could not be created: %s\n", SDL_GetError());
+    } else {
+        Trace("window", "SDL window " + std::to_string(SDL_GetWindowID(window)) + " \"" + title + "\" " +
+                            std::to_string(rect.w) + "x" + std::to_string(rect.h));
     }
     return window;
 }
@@ -240,6 +283,7 @@ void NativePoll(std::vector<NativeEvent>& out) {
     if (g_video != VideoState::kOpen) {
         return;
     }
+    std::size_t first = out.size();
     SDL_Event e;
     while (SDL_PollEvent(&e) != 0) {
         NativeEvent native;
@@ -247,6 +291,7 @@ void NativePoll(std::vector<NativeEvent>& out) {
             out.push_back(native);
         }
     }
+    MarkClickActivations(out, first);
 }
 
 void NativeWait(std::uint32_t timeoutMs) {

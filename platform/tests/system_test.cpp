@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/internal.h"
 #include "platform/system.h"
 #include "platform/testing.h"
 
@@ -206,6 +207,9 @@ TEST_F(SystemTest, AFailedProfileWriteLeavesTheFileAsItWas) {
 // Child: try to take the name; exit 0 when we got it, 1 when it was held, 2 on failure. With hold set,
 // keep it until killed.
 [[noreturn]] void ChildTake(const std::string& name, bool hold, int readyFd) {
+    // Start as a new program would: no lock of our own, and the descriptor inherited from the parent
+    // closed, so only another process's lock can refuse us.
+    detail::ReleaseAllInstances();
     InstanceResult r = AcquireSingleInstance(name);
     int code = r == InstanceResult::kFirst ? 0 : r == InstanceResult::kAlreadyExists ? 1 : 2;
     if (hold) {
