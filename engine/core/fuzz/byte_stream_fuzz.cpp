@@ -40,8 +40,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             char small[32];
             std::span<char> buffer(small, 1u + (op >> 3));
             std::memset(small, 'x', sizeof small);
+            std::uint32_t before = ByteStreamRemaining(s);
             std::int16_t length = ByteStreamReadString(s, buffer);
             if (length >= 1 && std::memchr(small, 0, buffer.size()) == nullptr) {
+                __builtin_trap();
+            }
+            // The answer counts only bytes that were in the block behind the length.
+            if (length >= 1 && static_cast<std::uint32_t>(length) + 2 > before) {
                 __builtin_trap();
             }
             break;
