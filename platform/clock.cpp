@@ -29,6 +29,10 @@ void SleepMs(std::uint32_t ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+bool ClockIsStepped() {
+    return g_stepped.has_value();
+}
+
 namespace detail {
 void SetSteppedClock(std::optional<std::uint32_t> startMs) {
     g_stepped = startMs;

@@ -85,6 +85,8 @@ std::string SingleInstancePath(const std::string& mappingName);
 
 // Gives the processor away for a while; the stepped clock of the tests moves forward instead.
 void SleepMs(std::uint32_t ms);
+// True while a test's stepped clock stands in for the system clock: waiting would only move it on.
+bool ClockIsStepped();
 
 // Drops the system module's state (single-instance locks, injected facts, stepped clock).
 void SystemReset();

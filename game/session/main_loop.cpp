@@ -6,6 +6,7 @@
 #include "engine/ui/app_entry.h"
 #include "engine/ui/app_layers.h"
 #include "engine/ui/app_startup.h"
+#include "platform/system.h"
 #include "platform/window.h"
 
 namespace {
@@ -18,6 +19,8 @@ std::uint16_t gQuit = 0;
 std::uint16_t gPendingEvent = 0;
 std::uint16_t gJoinWait = 1;
 std::uint16_t gMessageCounter = 0;
+// The last menu-pump step found no message and no due window timer.
+bool gPumpIdle = false;
 std::uint16_t gLocalCharacter = 0xFFFF;
 
 Stopwatch gPlayWatch = 0;
@@ -31,6 +34,7 @@ std::uint32_t gLevelSteps = 0;
 std::uint32_t gLevelSeconds = 0;
 
 constexpr std::uint16_t kTimerEveryMessages = 8;
+constexpr std::uint32_t kIdleYieldMs = 1;
 
 bool IsKeyOrMouse(std::uint32_t message) {
     return (message >= platform::WM_MOUSEFIRST && message <= platform::WM_MOUSELAST) ||
@@ -68,14 +72,21 @@ void MainLoop() {
     while (gQuit == 0) {
         ServiceBackgroundTasks();
         gHooks.dispatchGameEvent();
-        if ((gRunFlags & (kRunMenus | kRunInactive)) != 0 && MenuPumpStep() == 0) {
-            return;
+        bool idle = false;
+        if ((gRunFlags & (kRunMenus | kRunInactive)) != 0) {
+            if (MenuPumpStep() == 0) {
+                return;
+            }
+            idle = gPumpIdle;
         }
         if ((gRunFlags & kRunFrames) != 0) {
             RunFrame();
             if ((gRunFlags & (kRunMenus | kRunInactive)) == 0 && PlayPumpStep() == platform::WM_QUIT) {
                 return;
             }
+        }
+        if (idle) {
+            gHooks.idleYield();
         }
     }
 }
@@ -123,6 +134,7 @@ void ClearPendingGameEvent() {
 }
 
 int MenuPumpStep() {
+    gPumpIdle = false;
     std::uint32_t message = PumpMessage();
     if (message == kPumpQuit) {
         return 0;
@@ -137,7 +149,7 @@ int MenuPumpStep() {
     }
     SendAppMessage(0, kMsgLoopPass, 0, 0);
     WindowTimerTick();
-    WindowTimerFire();
+    gPumpIdle = WindowTimerFire() == 0;
     return 1;
 }
 
@@ -261,6 +273,7 @@ void MainLoopReset() {
     gPendingEvent = 0;
     gJoinWait = 1;
     gMessageCounter = 0;
+    gPumpIdle = false;
     gLocalCharacter = 0xFFFF;
     gPlayWatch = gNetWatch = gSpareWatch = 0;
     gLastPlayStep = gLastNetStep = 0;
@@ -290,6 +303,11 @@ void MainLoopReset() {
     h.discardSoundRecords = [] {};
     h.endGameObjects = [] {};
     h.inputFlushKeys = [] {};
+    h.idleYield = [] {
+        if (!platform::ClockIsStepped()) {
+            platform::SleepMs(kIdleYieldMs);
+        }
+    };
 }
 
 void InstallMainLoop() {

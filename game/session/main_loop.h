@@ -47,6 +47,9 @@ struct SessionHooks {
     // EndGame's take-down, in order.
     std::function<void()> endGameObjects;
     std::function<void()> inputFlushKeys;
+    // A pass whose menu pump found no message and fired no timer gives the processor back here, so an
+    // idle program does not spin; a test's stepped clock makes it a no-op.
+    std::function<void()> idleYield;
 };
 
 SessionHooks& GetSessionHooks();

@@ -1,10 +1,12 @@
 #include "game/session/main_loop.h"
 
+#include <chrono>
 #include <functional>
 #include <vector>
 
 #include "engine/ui/app_dispatch.h"
 #include "game/session/tests/loop_fixture.h"
+#include "platform/system.h"
 
 namespace {
 
@@ -54,6 +56,57 @@ TEST_F(MainLoopTest, MenuModePumpsOneMessageAPassAndServesTimersWhenIdle) {
     EXPECT_EQ(gLoopPasses, (std::vector<platform::WPARAM>{1, 1, 0, 0}));
     EXPECT_TRUE(WasDispatched(platform::WM_TIMER)) << "the idle passes fire the due timer";
     EXPECT_EQ(frames, 0) << "no frame tick under flags 1";
+}
+
+TEST_F(MainLoopTest, OnlyAPassThatFoundNoMessageAndNoDueTimerGivesTheProcessorBack) {
+    std::vector<bool> yielded;
+    // Four passes of 30 ms each, noting for each whether it yielded.
+    auto run = [&yielded] {
+        yielded.clear();
+        GetSessionHooks().idleYield = [&yielded] { yielded.back() = true; };
+        GetSessionHooks().dispatchGameEvent = [&yielded] {
+            platform::testing::StepClock(30);
+            yielded.push_back(false);
+            if (yielded.size() >= 4) {
+                RequestQuit();
+            }
+            return 1;
+        };
+        MainLoop();
+    };
+    WindowTimerTick(); // the timer counts from here
+    WindowTimerAdd(window_, 3, 50);
+    platform::testing::Post(window_, platform::WM_USER + 1);
+    run();
+    // A message; the timer due at 60 ms; nothing (20 ms left); the timer again at 120 ms.
+    EXPECT_EQ(yielded, (std::vector<bool>{false, false, true, false}));
+
+    MainLoopReset();
+    MainLoopStartStopwatches();
+    SetRunFlags(kRunFlagsPlaying);
+    run();
+    EXPECT_EQ(yielded, std::vector<bool>(4, false)) << "play keeps its pace: no menu pump, no yield";
+}
+
+TEST_F(MainLoopTest, AnIdlePassSleepsOnTheSystemClockButLeavesASteppedClockAlone) {
+    auto twentyPasses = [] {
+        MainLoopReset();
+        GetSessionHooks().dispatchGameEvent = [n = 0]() mutable {
+            if (++n >= 20) {
+                RequestQuit();
+            }
+            return 1;
+        };
+        MainLoop();
+    };
+    std::uint32_t before = platform::TimeMs();
+    twentyPasses();
+    EXPECT_EQ(platform::TimeMs(), before) << "a stepped clock moves only when the test steps it";
+
+    platform::testing::UseRealClock();
+    auto start = std::chrono::steady_clock::now();
+    twentyPasses();
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(20));
 }
 
 TEST_F(MainLoopTest, PlayingRunsAPlayAndANetworkStepEvery66MsAndDropsKeys) {
