@@ -1,6 +1,7 @@
 #include "engine/ui/app_entry.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "engine/ui/app_layers.h"
 #include "engine/ui/app_startup.h"
 #include "engine/ui/main_window.h"
+#include "platform/backend.h"
 #include "platform/system.h"
 
 namespace {
@@ -46,6 +48,8 @@ constexpr char kSetModeText[] = "Unable to set %s into %u x %u x %u-bit color mo
 // Our own: a path that would not fit is refused rather than cut short.
 constexpr char kLongDirText[] = "The current directory is too long: its path must be shorter than 260 characters.";
 constexpr char kLongProfileText[] = "The user data directory is too long to hold the settings file.";
+constexpr char kHeadlessText[] = "gp2: running headless: no display; nothing will arrive unless GP2_SCRIPT names a "
+                                 "message script";
 
 std::string Format(const char* pattern, unsigned w, unsigned h, unsigned d) {
     char text[512];
@@ -83,7 +87,8 @@ std::int32_t StartupDirectories(const char* startDir) {
     AppLayers& layers = GetAppLayers();
     if (!layers.setUserDataDir(startDir)) {
         AppMessageBox(kNoUserDirText, AppTitle(), platform::MB_OK | platform::MB_ICONSTOP);
-        return 0;
+        // Going on would put the settings and every user file under the root of the file system.
+        return 1;
     }
     // The search writes into a scratch buffer, so a drive that is not ours never replaces the root.
     char drive[kAppPathSize] = {};
@@ -312,6 +317,20 @@ std::int32_t ProfileGetInt(const char* section, const char* key, std::int32_t de
 
 void SetAppMainLoop(std::function<void()> mainLoop) {
     gMainLoop = std::move(mainLoop);
+}
+
+const char* HeadlessRunNotice() {
+    const char* script = std::getenv("GP2_SCRIPT");
+    if (!platform::IsHeadless() || (script != nullptr && *script != '\0')) {
+        return nullptr;
+    }
+    return kHeadlessText;
+}
+
+void AnnounceHeadlessRun() {
+    if (const char* notice = HeadlessRunNotice()) {
+        std::fprintf(stderr, "%s\n", notice);
+    }
 }
 
 void AppEntryReset() {

@@ -67,5 +67,10 @@ std::int32_t ProfileGetInt(const char* section, const char* key, std::int32_t de
 // The program's main loop, which lives above the shell; the program's main registers it.
 void SetAppMainLoop(std::function<void()> mainLoop);
 
+// A headless run without a message script can never receive input and would run on silently: the
+// line that says so, or null when input can arrive. AnnounceHeadlessRun prints it to stderr.
+const char* HeadlessRunNotice();
+void AnnounceHeadlessRun();
+
 // Test reset: title, requirements, directories and the environment record cleared.
 void AppEntryReset();

@@ -3,5 +3,6 @@
 
 int main() {
     InstallMainLoop();
+    AnnounceHeadlessRun();
     return WinMain(0, 0, "", 1);
 }

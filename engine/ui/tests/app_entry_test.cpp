@@ -3,6 +3,9 @@
 #include <functional>
 #include <optional>
 
+#include "engine/core/resource_manager.h"
+#include "platform/backend.h"
+
 #include "engine/ui/tests/shell_fixture.h"
 
 namespace {
@@ -31,6 +34,9 @@ TEST_F(AppEntryTest, ANormalRunStartsLoopsAndStops) {
         looped = true;
         EXPECT_EQ(GetAppLevel(), AppLevel::kUp);
         EXPECT_TRUE(platform::IsWindowVisible(GetMainWindow()));
+        ASSERT_EQ(ResourceSearchListCount(), 3);
+        EXPECT_STREQ(ResourceSearchListDir(0), ".\\Override\\");
+        EXPECT_EQ(std::string(ResourceSearchListDir(2)), std::string(UserDataDir()) + "\\Resource\\");
     });
     EXPECT_EQ(WinMain(1, 0, "", 1), 0);
     EXPECT_TRUE(looped);
@@ -257,12 +263,59 @@ TEST_F(AppEntryTest, DataCdRootIsTheLabelledDriveOnlyWhenOneMatches) {
     EXPECT_STREQ(DataCdRoot(), "/media/gp2");
 }
 
-TEST_F(AppEntryTest, AnEmptyUserDirectoryTextIsReported) {
+TEST_F(AppEntryTest, AnEmptyUserDirectoryTextIsReportedAndStopsStartUp) {
     char empty[] = "   ";
-    StartupCheck(kCheckDirectories, empty);
+    EXPECT_EQ(StartupCheck(kCheckDirectories, empty), 1);
+    EXPECT_STREQ(ProfilePath(), "") << "no settings file under the root";
     ASSERT_EQ(platform::testing::ShownBoxes().size(), 1u);
     EXPECT_EQ(platform::testing::ShownBoxes()[0].text, "The user data directory was not specified on the command line");
     EXPECT_EQ(platform::testing::ShownBoxes()[0].style & platform::MB_ICONMASK, platform::MB_ICONSTOP);
+}
+
+TEST_F(AppEntryTest, AProfilePathThatWouldNotFitStopsStartUpWithABox) {
+    struct Case {
+        std::size_t dirLength;
+        std::int32_t answer;
+    };
+    // The directory, "\GP2.DAT" and the NUL in 260 characters.
+    for (Case c : {Case{251, 0}, Case{252, 1}}) {
+        SCOPED_TRACE(c.dirLength);
+        Fresh();
+        std::string dir = "/" + std::string(c.dirLength - 1, 'd');
+        EXPECT_EQ(StartupCheck(kCheckDirectories, dir.data()), c.answer);
+        EXPECT_EQ(std::string(ProfilePath()).size(), c.answer == 0 ? c.dirLength + 8 : 0u) << "never cut short";
+        EXPECT_EQ(platform::testing::ShownBoxes().size(), c.answer == 0 ? 0u : 1u);
+    }
+}
+
+TEST_F(AppEntryTest, OnlyAHeadlessRunWithoutAScriptSaysNothingCanArrive) {
+    struct Case {
+        bool headless;
+        const char* script; // null: unset
+        bool notice;
+    };
+    const Case cases[] = {
+        {true, nullptr, true},
+        {true, "", true},
+        {true, "close.txt", false},
+        {false, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.headless ? "headless " : "display ") + (c.script ? c.script : "(unset)"));
+        platform::ForceHeadless(c.headless);
+        if (c.script != nullptr) {
+            setenv("GP2_SCRIPT", c.script, 1);
+        } else {
+            unsetenv("GP2_SCRIPT");
+        }
+        const char* notice = HeadlessRunNotice();
+        EXPECT_EQ(notice != nullptr, c.notice);
+        if (notice != nullptr) {
+            EXPECT_NE(std::string(notice).find("GP2_SCRIPT"), std::string::npos);
+        }
+    }
+    unsetenv("GP2_SCRIPT");
+    platform::ForceHeadless(true);
 }
 
 TEST_F(AppEntryTest, ProfileEntriesLiveInGp2DatOfTheUserDirectory) {
