@@ -8,6 +8,7 @@
 #include "engine/core/memory_handles.h"
 #include "engine/core/paths.h"
 #include "engine/core/random.h"
+#include "engine/core/resource_manager.h"
 #include "engine/core/stopwatch.h"
 #include "engine/display/blend_table.h"
 #include "engine/display/canvas.h"
@@ -237,7 +238,7 @@ void AppLayersReset() {
     l.fileCloseAll = [] { FileCloseAll(); };
     l.initStreams = [] { return true; };
     l.shutdownStreams = [] {};
-    l.setResourceSearchList = [](int, const char* const*) {};
+    l.setResourceSearchList = [](int count, const char* const* list) { SetResourceSearchList(count, list); };
     l.paletteInit = [] { return true; };
     l.paletteShutdown = [] {};
     InstallDisplay(l);

@@ -7,10 +7,10 @@
 namespace {
 
 // The take-down after a start-up that reached the dirty list, in order.
-const std::vector<std::string> kFullTakeDown = {"sound focus", "midi focus",  "dirty list",     "back buffer",
-                                                "canvas",      "midi",        "sound requests", "mixer",
-                                                "input",       "display",     "stopwatches",    "palettes",
-                                                "streams",     "blend table", "files",          "memory handles"};
+const std::vector<std::string> kFullTakeDown = {
+    "sound focus",    "midi focus", "dirty list",  "back buffer", "canvas",        "midi",
+    "sound requests", "mixer",      "input",       "display",     "window",        "stopwatches",
+    "palettes",       "streams",    "blend table", "files",       "memory handles"};
 
 // The last n entries of the full take-down.
 std::vector<std::string> Tail(std::size_t n) {
@@ -36,25 +36,25 @@ TEST_F(StartAppTest, EveryFailedStepTakesDownWhatCameBeforeInReverse) {
         {"streams", [](AppLayers& l) { l.initStreams = [] { return false; }; }, Tail(3)},
         {"palettes", [](AppLayers& l) { l.paletteInit = [] { return false; }; }, Tail(4)},
         {"main window", [](AppLayers&) {}, Tail(6), false},
-        {"input", [](AppLayers& l) { l.inputStart = [] { return false; }; }, Tail(7)},
+        {"input", [](AppLayers& l) { l.inputStart = [] { return false; }; }, Tail(8)},
         {"environment",
          [](AppLayers& l) { l.displaySetMode = [](std::int16_t, std::int16_t, std::uint16_t) { return false; }; },
-         Tail(8)},
+         Tail(9)},
         {"mixer", [](AppLayers& l) { l.initSoundMixer = [](platform::HWND, int, int, int, int) { return 1; }; },
-         Tail(8)},
+         Tail(9)},
         {"window canvas", [](AppLayers& l) { l.canvasCreateWindow = [](platform::HWND) { return AppCanvas{0}; }; },
-         Tail(11)},
-        {"back buffer", [](AppLayers& l) { l.backBufferCreate = [] { return false; }; }, Tail(12)},
-        {"sound focus", [](AppLayers& l) { l.setSoundFocus = [](platform::HWND) { return 1; }; }, Tail(13)},
+         Tail(12)},
+        {"back buffer", [](AppLayers& l) { l.backBufferCreate = [] { return false; }; }, Tail(13)},
+        {"sound focus", [](AppLayers& l) { l.setSoundFocus = [](platform::HWND) { return 1; }; }, Tail(14)},
         {"midi focus", [](AppLayers& l) { l.setMidiFocus = [](platform::HWND) { return 1; }; },
          [] {
-             std::vector<std::string> v = Tail(13);
+             std::vector<std::string> v = Tail(14);
              v.insert(v.begin(), "sound focus");
              return v;
          }()},
         {"dirty list", [](AppLayers& l) { l.screenDirtyListCreate = [](std::uint16_t) { return false; }; },
          [] {
-             std::vector<std::string> v = Tail(13);
+             std::vector<std::string> v = Tail(14);
              v.insert(v.begin(), {"sound focus", "midi focus"});
              return v;
          }()},

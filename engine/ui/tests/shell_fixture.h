@@ -74,6 +74,8 @@ protected:
         Wrap(l.stopwatchFreeAll, "~stopwatches");
         Wrap(l.displayInit, "display");
         Wrap(l.displayRelease, "~display");
+        // The window's WM_DESTROY gives up the display palette: that marks the window going.
+        Wrap(l.releaseDisplayPalette, "~window");
         Wrap(l.inputStart, "input");
         Wrap(l.inputStop, "~input");
         Wrap(l.initSoundMixer, "mixer");
