@@ -213,6 +213,9 @@ void NativeShow(void* native, int command) {
         return;
     }
     SDL_Window* w = Sdl(native);
+    if (command != SW_HIDE) {
+        Trace("window", "SDL window " + std::to_string(SDL_GetWindowID(w)) + " shown");
+    }
     switch (command) {
     case SW_HIDE:
         SDL_HideWindow(w);
