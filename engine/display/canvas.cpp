@@ -362,7 +362,7 @@ std::uint16_t CanvasCreate(Canvas* canvas, std::uintptr_t arg, std::uint16_t fla
     r->flags = flags;
     r->foreColour = RGB(0, 0, 0);
     r->backColour = RGB(255, 255, 255);
-    if (kind == kCanvasWindow || kind == kCanvasDevice) {
+    if (kind != kCanvasOffscreen) { // an offscreen canvas takes it through CanvasSetPalette once made
         r->palette = PaletteGetCurrent();
     }
 

@@ -423,4 +423,20 @@ TEST_F(CanvasTest, ReplacePaletteTouchesTheKindsAsked) {
     platform::DeleteObject(newPalette);
 }
 
+TEST_F(CanvasTest, MemoryCanvasTakesTheCurrentPaletteAndItsReplacement) {
+    const platform::PALETTEENTRY e[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
+    const Palette first = platform::CreatePalette(0x300, 2, e);
+    const Palette second = platform::CreatePalette(0x300, 2, e);
+    PaletteSetCurrent(first);
+    Canvas memory = 0;
+    ASSERT_EQ(CanvasCreate(&memory, (4 << 16) | 4, kCanvasMemory), 1);
+    EXPECT_EQ(CanvasGetPalette(memory), first);
+    EXPECT_EQ(CanvasReplacePalette(first, second, kCanvasWhichMemory), 1);
+    EXPECT_EQ(CanvasGetPalette(memory), second);
+    PaletteSetCurrent(0);
+    CanvasDestroy(&memory);
+    platform::DeleteObject(first);
+    platform::DeleteObject(second);
+}
+
 } // namespace

@@ -266,4 +266,27 @@ TEST_F(PrimitivesTest, WindowCanvasFillsThroughGdi) {
     CanvasDestroy(&w);
 }
 
+TEST_F(PrimitivesTest, WindowCanvasDrawsNothingOutsideItsClip) {
+    Canvas w = WindowCanvas();
+    CanvasSetCurrent(w);
+    const Rect16 clip{100, 100, 110, 110};
+    CanvasSetClip(w, &clip);
+    FillRectColour(Rect16{90, 90, 105, 105}, 0x01000001);
+    FrameRectColour(Rect16{95, 108, 130, 130}, 0x01000001);
+    DrawLineColour(50, 102, 200, 102, 0x01000001);
+    int inside = 0;
+    int outside = 0;
+    for (int y = 0; y < 480; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            if (ScreenPixel(x, y) != 0) {
+                const bool in = x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom;
+                ++(in ? inside : outside);
+            }
+        }
+    }
+    EXPECT_EQ(outside, 0);
+    EXPECT_EQ(inside, 5 * 5 + 10 + 5) << "the fill's corner, the frame's top row, the line beside the fill";
+    CanvasDestroy(&w);
+}
+
 } // namespace
