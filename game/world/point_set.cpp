@@ -62,13 +62,15 @@ PointSet* PointSetClone(const PointSet* set) {
 }
 
 PointSet* PointSetRead(ByteStream& stream, int version) {
-    const std::int16_t count = ByteStreamReadI16(stream);
-    if (ByteStreamFailed(stream) || count < 0) {
-        return nullptr; // -1 is a missing set, stored without its growth
-    }
-    const std::uint16_t growth = ByteStreamReadU16(stream);
-    if (ByteStreamFailed(stream) || count == 0) {
+    std::int16_t count = 0;
+    std::uint16_t growth = 0;
+    if (PtrArrayReadHeader(stream, count, growth) == 0) {
+        // A count the bytes left cannot hold is damage, not an empty set.
+        stream.failed = 1;
         return nullptr;
+    }
+    if (count < 1) {
+        return nullptr; // -1 is a missing set, stored without its growth
     }
     if (static_cast<std::uint64_t>(count) * kCellPointStreamSize > ByteStreamRemaining(stream)) {
         stream.failed = 1;
@@ -86,13 +88,8 @@ PointSet* PointSetRead(ByteStream& stream, int version) {
 }
 
 int PointSetWrite(const PointSet* set, ByteStream& stream, int version) {
-    if (set == nullptr) {
-        ByteStreamWriteU16(stream, 0xFFFF);
-        return ByteStreamFailed(stream) ? 0 : 1;
-    }
-    ByteStreamWriteU16(stream, static_cast<std::uint16_t>(set->count));
-    ByteStreamWriteU16(stream, set->growth);
-    for (int i = 0; i < set->count; ++i) {
+    PtrArrayWriteHeader(set, stream);
+    for (int i = 0; set != nullptr && i < set->count; ++i) {
         CellPointWrite(*set->At(i), stream, version);
     }
     return ByteStreamFailed(stream) ? 0 : 1;
