@@ -1,6 +1,8 @@
 #include "engine/display/bitmap_font.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -203,6 +205,39 @@ TEST_F(BitmapFontTest, DrawsGlyphsAtThePen) {
     for (int x = 0; x < 40; ++x) {
         EXPECT_EQ(pixels[static_cast<std::size_t>(3 * 40 + x)], 0) << x;
         EXPECT_EQ(pixels[static_cast<std::size_t>(11 * 40 + x)], 0) << x;
+    }
+    FontDestroy(&font);
+}
+
+TEST_F(BitmapFontTest, DrawTextInRectCentresAndKeepsWideTextAtTheLeftEdge) {
+    BitmapFontHandle font = FontOf(fixtures::DefaultFontSpec());
+    FontSetCurrent(font);
+    struct Case {
+        Rect16 rect;
+        const char* text;
+        const char* row4; // row 4: glyphs start 3 rows below a pen moved down by (12 - 10) / 2
+    };
+    const Case cases[] = {
+        {{0, 0, 24, 12}, "A", "..........####.........."},
+        {{5, 0, 20, 12}, "AAAAAAAAAA", ".....####.####.####.####"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::uint16_t> pixels(24 * 12, 0);
+        SpriteDrawTarget t;
+        t.pixels = reinterpret_cast<std::uint8_t*>(pixels.data());
+        t.pitch = 48;
+        t.depth = 15;
+        t.bounds = {0, 0, 24, 12};
+        t.visible = t.bounds;
+        SpritePackBeginDrawOn(t);
+        FontDrawTextInRect(c.rect, c.text, 1 | 4);
+        SpritePackEndDraw();
+        std::string row;
+        for (int x = 0; x < 24; ++x) {
+            row += pixels[static_cast<std::size_t>(4 * 24 + x)] != 0 ? '#' : '.';
+        }
+        EXPECT_EQ(row, c.row4) << c.text;
+        EXPECT_EQ(pixels[static_cast<std::size_t>(3 * 24 + 10)], 0) << c.text;
     }
     FontDestroy(&font);
 }

@@ -314,6 +314,7 @@ struct DamageCase {
     const char* what;
     SpritePackCheck expected;
     void (*damage)(std::vector<std::uint8_t>& bytes, bool big);
+    bool words = false; // damages SmallWordPack in place of SmallPack
 };
 
 void Put16(std::vector<std::uint8_t>& b, std::size_t at, std::uint16_t v, bool big) {
@@ -335,6 +336,15 @@ std::uint32_t Get32(const std::vector<std::uint8_t>& b, std::size_t at, bool big
 // The single-frame pack these damage: colours 0-1, one frame of 4 x 2.
 XpkPack SmallPack() {
     return OneFramePack({0x7FFF, 0x001F}, 4, 4, {{0x41, 0, 1, 0x01}, {0x82, 1}});
+}
+
+// The word-coded one: skip 1 and two literals / four literals, 4 x 2.
+XpkPack SmallWordPack() {
+    XpkPack pack = OneFramePack({}, 4, 4, {});
+    pack.format = fixtures::kXpkWordCoded;
+    pack.frames[0].cellHeight = pack.frames[0].pixelHeight = 2;
+    pack.frames[0].wordRows = {{0x8001, 0x7FFF, 0x001F}, {0x7C00, 0x03E0, 0x001F, 0x7FFF}};
+    return pack;
 }
 
 std::size_t FirstRowAt(const std::vector<std::uint8_t>& b, bool big) {
@@ -363,12 +373,18 @@ const DamageCase kDamage[] = {
     {"negative height", SpritePackCheck::kBadFrame,
      [](auto& b, bool big) { Put16(b, Get32(b, 8, big) + 14, 0xFFFF, big); }},
     {"truncated rows", SpritePackCheck::kBadRows, [](auto& b, bool) { b.resize(b.size() - 1); }},
+    // The level bits of a skip word are not part of its count: 3 + 2 literals is one too many.
+    {"word skip over-runs its width", SpritePackCheck::kRowTooWide,
+     [](auto& b, bool big) { Put16(b, FirstRowAt(b, big) + 2, 0x8000 | 3 << 10 | 3, big); }, true},
+    {"word row length past the end", SpritePackCheck::kBadRows,
+     [](auto& b, bool big) { Put16(b, FirstRowAt(b, big), 0x0100, big); }, true},
+    {"word format word", SpritePackCheck::kBadFormat, [](auto& b, bool big) { Put16(b, 4, 0xB000, big); }, true},
 };
 
 TEST_F(SpritePackTest, DamagedPacksAreRefused) {
     for (bool big : {false, true}) {
         for (const auto& c : kDamage) {
-            auto bytes = fixtures::WriteXpk(SmallPack(), big);
+            auto bytes = fixtures::WriteXpk(c.words ? SmallWordPack() : SmallPack(), big);
             ASSERT_EQ(SpritePackValidate(bytes.data(), bytes.size()), SpritePackCheck::kOk);
             c.damage(bytes, big);
             const auto before = bytes;
