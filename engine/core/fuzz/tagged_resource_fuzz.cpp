@@ -1,18 +1,20 @@
 // Arbitrary bytes as a tagged resource: packed as mask list 1 and asked for through the resource manager
 // with the mask-list converter. Bad tags, counts and offsets must be refused; an accepted list must answer
-// its accessors from inside the resource.
+// its accessors from inside the resource, and come back converted the same way after a discard.
 #include "engine/core/file_layer.h"
 #include "engine/core/memory_handles.h"
 #include "engine/core/resource_file.h"
 #include "engine/core/resource_manager.h"
 #include "tools/fixtures/resource_packer.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -64,6 +66,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (mask != nullptr && mask < end) {
                 (void)*static_cast<const volatile std::uint8_t*>(mask);
             }
+        }
+        MemHandleUnlock(list);
+        // Read again after a discard, the list must come back as it was handed out: in machine order.
+        const std::vector<std::uint8_t> before(base, end);
+        if (MemHandleDiscard(list) != 1) {
+            __builtin_trap();
+        }
+        const auto* again = static_cast<const std::uint8_t*>(MemHandleLock(list));
+        if (again == nullptr || MemHandleSize(list) != before.size() ||
+            !std::equal(before.begin(), before.end(), again)) {
+            __builtin_trap();
         }
         MemHandleUnlock(list);
         ReleaseMaskList(&list);
