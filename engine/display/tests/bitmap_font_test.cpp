@@ -178,17 +178,35 @@ TEST_F(BitmapFontTest, SpanRects) {
     FontDestroy(&font);
 }
 
+// A 15-bit picture that text is drawn on, read back a row at a time ('#' where something was drawn).
+struct TextPicture {
+    TextPicture(int w, int h) : width(w), pixels(static_cast<std::size_t>(w * h), 0) {}
+    void Begin() {
+        SpriteDrawTarget t;
+        t.pixels = reinterpret_cast<std::uint8_t*>(pixels.data());
+        t.pitch = width * 2;
+        t.depth = 15;
+        t.bounds = {0, 0, static_cast<std::int16_t>(width),
+                    static_cast<std::int16_t>(static_cast<int>(pixels.size()) / width)};
+        t.visible = t.bounds;
+        SpritePackBeginDrawOn(t);
+    }
+    std::string Row(int y) const {
+        std::string row;
+        for (int x = 0; x < width; ++x) {
+            row += pixels[static_cast<std::size_t>(y * width + x)] != 0 ? '#' : '.';
+        }
+        return row;
+    }
+    int width;
+    std::vector<std::uint16_t> pixels;
+};
+
 TEST_F(BitmapFontTest, DrawsGlyphsAtThePen) {
     BitmapFontHandle font = FontOf(fixtures::DefaultFontSpec());
     FontSetCurrent(font);
-    std::vector<std::uint16_t> pixels(40 * 12, 0);
-    SpriteDrawTarget t;
-    t.pixels = reinterpret_cast<std::uint8_t*>(pixels.data());
-    t.pitch = 80;
-    t.depth = 15;
-    t.bounds = {0, 0, 40, 12};
-    t.visible = t.bounds;
-    SpritePackBeginDrawOn(t);
+    TextPicture picture(40, 12);
+    picture.Begin();
     EXPECT_EQ(FontDrawText(2, 1,
                            "Ai\x01"
                            "A"),
@@ -197,15 +215,9 @@ TEST_F(BitmapFontTest, DrawsGlyphsAtThePen) {
     SpritePackEndDraw();
     // Glyphs sit 3 rows below the pen (cell 10, stored 7); 'A' at 2..5, 'i' at 7..8, the control
     // character advances by the spacing alone, the last 'A' at 11..14.
-    std::string row;
-    for (int x = 0; x < 20; ++x) {
-        row += pixels[static_cast<std::size_t>(4 * 40 + x)] != 0 ? '#' : '.';
-    }
-    EXPECT_EQ(row, "..####.##..####.....");
-    for (int x = 0; x < 40; ++x) {
-        EXPECT_EQ(pixels[static_cast<std::size_t>(3 * 40 + x)], 0) << x;
-        EXPECT_EQ(pixels[static_cast<std::size_t>(11 * 40 + x)], 0) << x;
-    }
+    EXPECT_EQ(picture.Row(4), "..####.##..####.........................");
+    EXPECT_EQ(picture.Row(3), std::string(40, '.'));
+    EXPECT_EQ(picture.Row(11), std::string(40, '.'));
     FontDestroy(&font);
 }
 
@@ -222,22 +234,12 @@ TEST_F(BitmapFontTest, DrawTextInRectCentresAndKeepsWideTextAtTheLeftEdge) {
         {{5, 0, 20, 12}, "AAAAAAAAAA", ".....####.####.####.####"},
     };
     for (const auto& c : cases) {
-        std::vector<std::uint16_t> pixels(24 * 12, 0);
-        SpriteDrawTarget t;
-        t.pixels = reinterpret_cast<std::uint8_t*>(pixels.data());
-        t.pitch = 48;
-        t.depth = 15;
-        t.bounds = {0, 0, 24, 12};
-        t.visible = t.bounds;
-        SpritePackBeginDrawOn(t);
+        TextPicture picture(24, 12);
+        picture.Begin();
         FontDrawTextInRect(c.rect, c.text, 1 | 4);
         SpritePackEndDraw();
-        std::string row;
-        for (int x = 0; x < 24; ++x) {
-            row += pixels[static_cast<std::size_t>(4 * 24 + x)] != 0 ? '#' : '.';
-        }
-        EXPECT_EQ(row, c.row4) << c.text;
-        EXPECT_EQ(pixels[static_cast<std::size_t>(3 * 24 + 10)], 0) << c.text;
+        EXPECT_EQ(picture.Row(4), c.row4) << c.text;
+        EXPECT_EQ(picture.Row(3), std::string(24, '.')) << c.text;
     }
     FontDestroy(&font);
 }
