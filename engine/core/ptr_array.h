@@ -296,13 +296,15 @@ protected:
     bool Same(const CellKey& a, const CellKey& b) const override { return CellKeySame(a, b); }
 };
 
-// Iterators over one PtrArray. Virtual operations: destructor, First.
+// Iterators over one PtrArray. Virtual operations: destructor, First, Detach.
 class PtrArrayIter {
 public:
     explicit PtrArrayIter(PtrArray* list = nullptr) : collection(list) {}
     virtual ~PtrArrayIter() = default;
     // direction 1 forward, other values backward; start 0xFFFF is the end that matches the direction.
     virtual void* First(std::uint16_t direction, std::uint16_t start);
+    // The plain iterator's third operation does nothing; the pending iterator gives it its meaning.
+    virtual PtrArray* Detach() { return nullptr; }
     // The step callers take after First: the next element in the direction, null past either end.
     void* Next();
 
@@ -317,7 +319,7 @@ public:
     using PtrArrayIter::PtrArrayIter;
     void* First(std::uint16_t direction, std::uint16_t start) override;
     // Forgets the collection; answers the old one.
-    virtual PtrArray* Detach();
+    PtrArray* Detach() override;
 
     PtrArray* pending = nullptr;
 };

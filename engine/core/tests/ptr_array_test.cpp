@@ -280,8 +280,51 @@ TEST_F(PtrArrayTest, PendingIteratorTakesOverAtFirst) {
     EXPECT_EQ(it.collection, &a);
     PtrArrayPendingIterSet(it, nullptr);
     EXPECT_EQ(it.collection, &a);
-    EXPECT_EQ(it.Detach(), &a);
+    PtrArrayIter& base = it;
+    EXPECT_EQ(base.Detach(), &a);
     EXPECT_EQ(it.First(1, 0xFFFF), nullptr);
+    // The plain iterator's Detach does nothing.
+    PtrArrayIter plain(&a);
+    EXPECT_EQ(plain.Detach(), nullptr);
+    EXPECT_EQ(plain.collection, &a);
+}
+
+TEST_F(PtrArrayTest, RemoveAllVariantsDeleteOnlyWhatTheListOwns) {
+    struct Case {
+        bool destroy; // PtrArrayDestroyAll, else PtrArrayRemoveAll
+        std::uint16_t notOwner;
+        int deletes;
+    };
+    const Case cases[] = {{false, 0, 2}, {false, 1, 0}, {true, 0, 2}, {true, 1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.destroy << " " << c.notOwner);
+        gDeletes = 0;
+        gDerivedDeletes = 0;
+        Num kept[2] = {Num(1), Num(2)};
+        Circle keptShapes[2] = {Circle(1), Circle(2)};
+        PtrArray list;
+        ASSERT_EQ(PtrArrayAllocSlots(list, 4, 2), 1);
+        list.notOwner = c.notOwner;
+        list.sorted = 0;
+        for (int i = 0; i < 2; ++i) {
+            void* element = c.notOwner ? (c.destroy ? static_cast<void*>(static_cast<Shape*>(&keptShapes[i]))
+                                                    : static_cast<void*>(&kept[i]))
+                                       : (c.destroy ? static_cast<void*>(static_cast<Shape*>(new Circle(i)))
+                                                    : static_cast<void*>(new Num(i)));
+            ASSERT_EQ(PtrArrayPutAt(list, element, i), 1);
+        }
+        if (c.destroy) {
+            PtrArrayDestroyAll<Shape>(list);
+        } else {
+            PtrArrayRemoveAll<Num>(list);
+        }
+        EXPECT_EQ(c.destroy ? gDerivedDeletes : gDeletes, c.deletes);
+        EXPECT_EQ(list.count, 0);
+        EXPECT_EQ(list.slots, nullptr);
+        EXPECT_EQ(list.notOwner, c.notOwner);
+        EXPECT_EQ(list.sorted, 0);
+        EXPECT_EQ(list.growth, 2);
+    }
 }
 
 TEST_F(PtrArrayTest, PutAtCountsOnlyNewlyFilledSlots) {
