@@ -1,6 +1,8 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -25,11 +27,17 @@ std::string Trim(const std::string& text) {
     return text.substr(begin, end - begin);
 }
 
-// The file as lines without their ends; Windows writes CR LF, hand-edited files may not.
-std::vector<std::string> ReadLines(const std::string& path, bool& exists) {
+// The file as lines without their ends; Windows writes CR LF, hand-edited files may not. `readable`
+// is false when the file is there but could not be read in full: rewriting it from what was read
+// would throw the rest away.
+std::vector<std::string> ReadLines(const std::string& path, bool& readable) {
     std::vector<std::string> lines;
     std::ifstream in(path, std::ios::binary);
-    exists = static_cast<bool>(in);
+    if (!in) {
+        struct stat info {};
+        readable = stat(path.c_str(), &info) != 0 && errno == ENOENT;
+        return lines;
+    }
     std::string line;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') {
@@ -37,6 +45,7 @@ std::vector<std::string> ReadLines(const std::string& path, bool& exists) {
         }
         lines.push_back(line);
     }
+    readable = !in.bad();
     return lines;
 }
 
@@ -129,8 +138,8 @@ bool WriteLines(const std::string& path, const std::vector<std::string>& lines) 
 
 std::string GetPrivateProfileString(const char* section, const char* key, const char* defaultValue,
                                     const std::string& fileName) {
-    bool exists = false;
-    std::vector<std::string> lines = ReadLines(HostPath(fileName), exists);
+    bool readable = false;
+    std::vector<std::string> lines = ReadLines(HostPath(fileName), readable);
     std::string names;
     if (section == nullptr) {
         for (const std::string& line : lines) {
@@ -198,8 +207,11 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
         return true; // Windows: flush the cache; we keep none
     }
     std::string path = HostPath(fileName);
-    bool exists = false;
-    std::vector<std::string> lines = ReadLines(path, exists);
+    bool readable = false;
+    std::vector<std::string> lines = ReadLines(path, readable);
+    if (!readable) {
+        return false;
+    }
     SectionSpan span = FindSection(lines, section);
     if (key == nullptr) {
         if (span.header == std::string::npos) {

@@ -202,6 +202,44 @@ TEST_F(SystemTest, AFailedProfileWriteLeavesTheFileAsItWas) {
     EXPECT_FALSE(WritePrivateProfileString("Startup", "k", "2", dir / "no/such/dir/GP2.DAT"));
 }
 
+// Runs fn in a child process that cannot read files it does not own (root drops to nobody);
+// answers the child's exit status, -1 when it could not run.
+int AsUnprivilegedChild(int (*fn)(const std::string&), const std::string& arg) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+            _exit(100);
+        }
+        _exit(fn(arg));
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int WriteOverUnreadable(const std::string& file) {
+    if (GetPrivateProfileString("Startup", "ComplainRedbook", "unread", file) != "unread") {
+        return 2; // the file could be read after all: the case is not set up
+    }
+    return WritePrivateProfileString("Startup", "ComplainRedbook", "1", file) ? 1 : 0;
+}
+
+TEST_F(SystemTest, AProfileThatCannotBeReadIsNotWrittenOver) {
+    TempDir dir;
+    std::string file = dir / "GP2.DAT";
+    const std::string stored = "[Startup]\r\nComplainRedbook=0\r\n[Other]\r\nk=v\r\n";
+    WriteAll(file, stored);
+    chmod(dir.path().c_str(), 0777);
+    chmod(file.c_str(), 0222);
+    int status = AsUnprivilegedChild(WriteOverUnreadable, file);
+    chmod(file.c_str(), 0600);
+    if (status == 100 || status == 2) {
+        GTEST_SKIP() << "cannot make a file this process is unable to read";
+    }
+    EXPECT_EQ(status, 0) << "the write is refused";
+    EXPECT_EQ(ReadAll(file), stored);
+}
+
 // ---- Single instance ----
 
 // Child: try to take the name; exit 0 when we got it, 1 when it was held, 2 on failure. With hold set,
