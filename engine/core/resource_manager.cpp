@@ -284,7 +284,7 @@ ResourceFileRef OpenResourceFileRef(const char* path, std::uint16_t flags) {
     const std::string p = path;
     const std::size_t dot = p.rfind('.');
     const std::size_t sep = p.find_last_of("\\/:");
-    std::string ext = (dot == std::string::npos || (sep != std::string::npos && sep > dot)) ? "" : p.substr(dot + 1, 3);
+    std::string ext = (dot == std::string::npos || (sep != std::string::npos && sep > dot)) ? "" : p.substr(dot + 1);
     for (char& c : ext) {
         c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
     }

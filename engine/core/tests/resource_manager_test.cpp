@@ -107,8 +107,9 @@ TEST_F(ResourceManagerTest, LaterFileOverridesAndClosingRevealsTheOlder) {
 }
 
 TEST_F(ResourceManagerTest, FileInTheChainBeforeAFolder) {
-    WriteFile("loose/1.XPK", Bytes("loose"));
-    ASSERT_NE(OpenResourceFileRef(Path("loose").c_str(), 0), 0u);
+    // Only the whole extension "KVF" or "KVX" makes a resource file; this is a folder.
+    WriteFile("loose.KVXA/1.XPK", Bytes("loose"));
+    ASSERT_NE(OpenResourceFileRef(Path("loose.KVXA").c_str(), 0), 0u);
     MemHandle h = GetResource(kXpk, 1);
     EXPECT_EQ(Text(h), "loose");
     ReleaseResource(&h);
