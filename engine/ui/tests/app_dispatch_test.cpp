@@ -108,6 +108,42 @@ TEST_F(AppDispatchTest, CloseFadesTheSoundsAndDestroysTheWindowButAnIconicWindow
     EXPECT_FALSE(SawMessage(platform::WM_CLOSE));
 }
 
+TEST_F(AppDispatchTest, TheDefaultPaintPresentsTheBackBufferOnlyWhileActive) {
+    struct Case {
+        bool canvas;
+        bool backBuffer;
+        bool active;
+        std::vector<bool> borders; // one entry a repaint of the margins: whether the picture is cleared
+        int presents;
+    };
+    const Case cases[] = {
+        {false, false, true, {}, 0},
+        {true, true, true, {false}, 1},
+        {true, true, false, {false}, 0},
+        {true, false, true, {true}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.canvas) + std::to_string(c.backBuffer) + std::to_string(c.active));
+        AppLayers& l = GetAppLayers();
+        WindowCanvasFree();
+        l.backBufferDestroy();
+        if (c.canvas) {
+            ASSERT_EQ(WindowCanvasCreate(window_), 1);
+        }
+        if (c.backBuffer) {
+            ASSERT_TRUE(l.backBufferCreate());
+        }
+        Activate(c.active);
+        std::vector<bool> borders;
+        int presents = 0;
+        l.screenPaintBorders = [&](const Rect16*, bool clear) { borders.push_back(clear); };
+        l.screenPresent = [&](const Rect16*) { ++presents; };
+        EXPECT_EQ(DefaultModeHandler(window_, platform::WM_PAINT, 0, 0), 1);
+        EXPECT_EQ(borders, c.borders);
+        EXPECT_EQ(presents, c.presents);
+    }
+}
+
 TEST_F(AppDispatchTest, ActivationPausesAndResumesAndThePauseCountReturnsToZero) {
     int pauses = 0;
     int suspends = 0;

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "engine/core/resource_manager.h"
+#include "engine/display/direct_draw.h"
 #include "platform/backend.h"
 
 #include "engine/ui/tests/shell_fixture.h"
@@ -202,6 +203,23 @@ TEST_F(AppEntryTest, EnvironmentCheckTable) {
             EXPECT_EQ(GetEnvironmentRecord().height, 480);
             EXPECT_EQ(GetEnvironmentRecord().freeMemory, 10240000u);
         }
+    }
+}
+
+TEST_F(AppEntryTest, AnInactiveDisplayLayerFailsTheCheckRatherThanPretending) {
+    for (bool sameMode : {true, false}) {
+        SCOPED_TRACE(sameMode);
+        Fresh();
+        AppLayersReset(); // the real display layer, never started: inactive
+        ASSERT_EQ(DisplayIsActive(), 0);
+        EnvironmentInfo desktop;
+        ASSERT_TRUE(MeasureEnvironment(desktop));
+        SetStartupRequirements(sameMode ? desktop.width : std::uint16_t(desktop.width + 160), desktop.height,
+                               desktop.depth, 1, 1);
+        EXPECT_EQ(CheckEnvironment(), 0);
+        ASSERT_EQ(platform::testing::ShownBoxes().size(), 1u);
+        EXPECT_EQ(platform::testing::ShownBoxes()[0].title,
+                  sameMode ? "Unable to Change Video Mode" : "Invalid Video Mode");
     }
 }
 

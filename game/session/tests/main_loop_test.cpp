@@ -43,19 +43,28 @@ protected:
 };
 
 TEST_F(MainLoopTest, MenuModePumpsOneMessageAPassAndServesTimersWhenIdle) {
-    Dispatched().clear();
-    platform::testing::Post(window_, platform::WM_USER + 1);
-    platform::testing::Post(window_, platform::WM_USER + 2);
-    WindowTimerAdd(window_, 3, 50);
-    int frames = 0;
-    GetSessionHooks().gameViewUpdate = [&] { ++frames; };
-    RunPasses(4, 30);
-    EXPECT_EQ(passes_, 4);
-    EXPECT_TRUE(WasDispatched(platform::WM_USER + 1));
-    EXPECT_TRUE(WasDispatched(platform::WM_USER + 2));
-    EXPECT_EQ(gLoopPasses, (std::vector<platform::WPARAM>{1, 1, 0, 0}));
-    EXPECT_TRUE(WasDispatched(platform::WM_TIMER)) << "the idle passes fire the due timer";
-    EXPECT_EQ(frames, 0) << "no frame tick under flags 1";
+    // The menus, and an inactive window alone: both pump and serve timers, neither runs a frame.
+    for (std::uint16_t flags : {kRunFlagsMenus, kRunInactive}) {
+        SCOPED_TRACE(flags);
+        MainLoopReset();
+        SetRunFlags(flags);
+        gLoopPasses.clear();
+        Dispatched().clear();
+        WindowTimerRemoveAll(window_);
+        platform::testing::Post(window_, platform::WM_USER + 1);
+        platform::testing::Post(window_, platform::WM_USER + 2);
+        WindowTimerAdd(window_, 3, 50);
+        int frames = 0;
+        GetSessionHooks().inputPollAll = [&] { ++frames; };
+        GetSessionHooks().gameViewUpdate = [&] { ++frames; };
+        RunPasses(4, 30);
+        EXPECT_EQ(passes_, 4);
+        EXPECT_TRUE(WasDispatched(platform::WM_USER + 1));
+        EXPECT_TRUE(WasDispatched(platform::WM_USER + 2));
+        EXPECT_EQ(gLoopPasses, (std::vector<platform::WPARAM>{1, 1, 0, 0}));
+        EXPECT_TRUE(WasDispatched(platform::WM_TIMER)) << "the idle passes fire the due timer";
+        EXPECT_EQ(frames, 0) << "no frame tick without bit 2";
+    }
 }
 
 TEST_F(MainLoopTest, OnlyAPassThatFoundNoMessageAndNoDueTimerGivesTheProcessorBack) {
