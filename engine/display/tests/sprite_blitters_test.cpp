@@ -371,6 +371,7 @@ TEST_F(OneRow, BlendedPixelLevels) {
     EXPECT_EQ(Draw({0xDF, 1}, 1, 15, 0x0000)[0], 0x7FFF);
     EXPECT_EQ(Draw({0xC0, 1}, 1, 15, 0x0000)[0], 0x0000);
     EXPECT_EQ(Draw({0xC0, 2}, 1, 15, 0x7FFF)[0], 0x7FFF);
+    EXPECT_EQ(Draw({0xDF, 2}, 1, 15, 0x7FFF)[0], 0x001F); // level 31 hides the white entirely
     EXPECT_EQ(Draw({0xDF, 1}, 1, 16, 0x0000)[0], 0xFFDF);
 }
 
