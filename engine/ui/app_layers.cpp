@@ -238,7 +238,12 @@ void AppLayersReset() {
     l.fileCloseAll = [] { FileCloseAll(); };
     l.initStreams = [] { return true; };
     l.shutdownStreams = [] {};
-    l.setResourceSearchList = [](int count, const char* const* list) { SetResourceSearchList(count, list); };
+    // The manager is brought up with its search list: that is also where the handle layer gets the
+    // hooks that release and reload resource-backed handles.
+    l.setResourceSearchList = [](int count, const char* const* list) {
+        ResourceManagerInit();
+        SetResourceSearchList(count, list);
+    };
     l.paletteInit = [] { return true; };
     l.paletteShutdown = [] {};
     InstallDisplay(l);
