@@ -3,12 +3,12 @@
 # Uses sudo when not run as root.
 set -euo pipefail
 
+# What the build and tests use today; the sound, movie and network services add their libraries when
+# they arrive.
 packages=(
     build-essential cmake pkg-config clang libclang-rt-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    libsdl2-dev libenet-dev libsndfile1-dev
-    libavformat-dev libavcodec-dev libswscale-dev libswresample-dev
-    libfluidsynth-dev fluid-soundfont-gm
+    libsdl2-dev
     xvfb xauth
 )
 
