@@ -47,6 +47,15 @@ DisplayState& State() {
     return state;
 }
 
+// The listed mode of that size and depth, or null.
+const DisplayModeInfo* FindListedMode(std::uint32_t width, std::uint32_t height, std::uint32_t bitCount) {
+    const auto& modes = State().modes;
+    auto it = std::find_if(modes.begin(), modes.end(), [&](const DisplayModeInfo& m) {
+        return m.width == width && m.height == height && m.bitCount == bitCount;
+    });
+    return it != modes.end() ? &*it : nullptr;
+}
+
 bool TakeFailure(DisplayFailPoint point) {
     auto& failures = State().failures;
     auto it = std::find(failures.begin(), failures.end(), point);
@@ -213,15 +222,13 @@ HRESULT DirectDraw::SetDisplayMode(std::uint32_t width, std::uint32_t height, st
         return DDERR_NOEXCLUSIVEMODE;
     }
     auto& state = State();
-    auto it = std::find_if(state.modes.begin(), state.modes.end(), [&](const DisplayModeInfo& m) {
-        return m.width == width && m.height == height && m.bitCount == bitCount;
-    });
-    if (it == state.modes.end()) {
+    const DisplayModeInfo* listed = FindListedMode(width, height, bitCount);
+    if (listed == nullptr) {
         return DDERR_INVALIDMODE;
     }
-    state.mode = *it;
+    state.mode = *listed;
     state.modeSet = true;
-    state.screen = MakePixels(it->width, it->height, it->bitCount);
+    state.screen = MakePixels(listed->width, listed->height, listed->bitCount);
     // A mode change takes the old screen away from every primary surface.
     for (DirectDrawSurface* surface : state.surfaces) {
         if (surface->IsPrimary()) {
@@ -468,16 +475,15 @@ bool DisplayStartDesktopIn(std::uint32_t width, std::uint32_t height, std::uint3
     if (state.modeSet) {
         return false;
     }
-    for (const DisplayModeInfo& m : state.modes) {
-        if (m.width == width && m.height == height && m.bitCount == bitCount) {
-            if (state.mode.width != width || state.mode.height != height || state.mode.bitCount != bitCount) {
-                state.mode = m;
-                state.screen.reset();
-            }
-            return true;
-        }
+    const DisplayModeInfo* m = FindListedMode(width, height, bitCount);
+    if (m == nullptr) {
+        return false;
     }
-    return false;
+    if (state.mode.width != width || state.mode.height != height || state.mode.bitCount != bitCount) {
+        state.mode = *m;
+        state.screen.reset();
+    }
+    return true;
 }
 
 void MarkScreenChanged() {
