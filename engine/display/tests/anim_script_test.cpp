@@ -1,17 +1,9 @@
-#include <fstream>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "engine/core/error_handler.h"
-#include "engine/core/file_layer.h"
-#include "engine/core/resource_file.h"
-#include "engine/core/resource_manager.h"
 #include "engine/display/anim_script.h"
-#include "engine/display/blend_table.h"
-#include "engine/display/sprite_pack.h"
-#include "tools/fixtures/resource_packer.h"
-#include "tools/fixtures/temp_dir.h"
+#include "engine/display/tests/resource_fixture.h"
 #include "tools/fixtures/xmv_writer.h"
 #include "tools/fixtures/xpk_writer.h"
 
@@ -28,12 +20,6 @@ constexpr std::uint16_t kGreen = 0x03E0;
 std::vector<std::uint16_t> gStopped;
 void RecordStop(std::uint16_t mask) {
     gStopped.push_back(mask);
-}
-
-int gWarnings = 0;
-std::int16_t CountWarning(ErrorReport*) {
-    ++gWarnings;
-    return 1;
 }
 
 fixtures::XpkPixel Opaque(std::uint16_t index) {
@@ -70,21 +56,13 @@ fixtures::XmvScript TwoEvents() {
     return s;
 }
 
-class AnimScriptTest : public ::testing::Test {
+class AnimScriptTest : public ResourceFixture {
 protected:
     void SetUp() override {
-        FileInit();
-        ASSERT_EQ(MemHandleInit(1000, 200), 1);
-        ResourceFileInit();
-        ResourceManagerInit();
-        ErrorHandlerReset();
-        SetDefaultErrorHandler(CountWarning);
-        gWarnings = 0;
+        ResourceFixture::SetUp();
         gStopped.clear();
-        SpritePackReset();
         AnimScriptReset();
         AnimScriptSetStopChannels(RecordStop);
-        ASSERT_EQ(BlendTableCreate(), 1);
 
         fixtures::XmvScript firstIsEnd;
         firstIsEnd.packId = kPackId;
@@ -112,22 +90,12 @@ protected:
             fixtures::MakeResource("XMV", 8, overCounted),
             fixtures::MakeResource("XMV", 9, fixtures::WriteXmv(plain)),
         };
-        const auto bytes = fixtures::BuildKvx(list);
-        const std::string path = dir_.File("ANIM.KVX");
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        ASSERT_NE(OpenResourceFileRef(path.c_str(), 0), 0u);
+        OpenResources(list);
         pixels_.assign(kWidth * kHeight, kNone);
     }
     void TearDown() override {
-        SpritePackReset();
         AnimScriptReset();
-        BlendTableDestroy();
-        ResourceManagerShutdown();
-        ResourceFileInit();
-        MemHandleShutdown();
-        FileInit();
-        ErrorHandlerReset();
+        ResourceFixture::TearDown();
     }
 
     // Draws the script at time t on a cleared picture; answers the index where the walk stopped.
@@ -154,7 +122,6 @@ protected:
         return n;
     }
 
-    fixtures::TempDir dir_;
     std::vector<std::uint16_t> pixels_;
 };
 
@@ -312,9 +279,9 @@ TEST_F(AnimScriptTest, MissingOrUnsoundScriptsOpenNothing) {
     };
     const Case cases[] = {{6, 0}, {7, 1}, {8, 1}, {99, 0}};
     for (const Case& c : cases) {
-        gWarnings = 0;
+        Reports() = 0;
         EXPECT_EQ(AnimScriptOpen(c.id), 0u) << c.id;
-        EXPECT_EQ(gWarnings, c.warnings) << c.id;
+        EXPECT_EQ(Reports(), c.warnings) << c.id;
         EXPECT_EQ(IsResourceInMemory(ResourceTypeTag("XMV"), c.id), 0) << c.id;
     }
     EXPECT_EQ(IsResourceInMemory(ResourceTypeTag("XPK"), kPackId), 0);
