@@ -124,7 +124,7 @@ std::uint16_t ImageElement::HandleEvent(std::uint16_t kind, std::uint32_t argume
         return 0;
     }
     case kEventTranslucency:
-        QueueNetState(2, SetTranslucency(static_cast<std::uint8_t>(std::min<std::uint32_t>(argument, 0xFF))) != 0);
+        QueueNetState(2, SetTranslucency(static_cast<std::uint8_t>(argument)) != 0 ? 1 : 0);
         return 0;
     case kEventTint:
         SetTint(argument);
