@@ -23,6 +23,4 @@ int FinishChannelFades(std::uint32_t mask, FadePump pump);
 std::uint32_t GetDefaultFadeTime();
 std::uint32_t SetDefaultFadeTime(std::uint32_t ms);
 int FadeOutChannel(int channel, FadeDoneCallback callback);
-// The fade's start level (the fade volume before it), or -1 when the channel never faded.
-int GetChannelFadeFrom(int channel);
 void ResetChannelFades();
