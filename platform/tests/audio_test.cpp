@@ -68,8 +68,12 @@ struct LockCase {
 TEST_F(AudioTest, LockHandsOutTheRingAsTwoRegions) {
     DirectSoundBuffer* b = Make(25, 22050); // 100 bytes
     const std::vector<LockCase> cases = {
-        {0, 100, DS_OK, 0, 100, 0},   {90, 20, DS_OK, 90, 10, 10},  {99, 100, DS_OK, 99, 1, 99},
-        {100, 1, DSERR_INVALIDPARAM}, {0, 101, DSERR_INVALIDPARAM}, {0, 0, DSERR_INVALIDPARAM},
+        {0, 100, DS_OK, 0, 100, 0},
+        {90, 20, DS_OK, 90, 10, 10},
+        {99, 100, DS_OK, 99, 1, 99},
+        {100, 1, DSERR_INVALIDPARAM, 0, 0, 0},
+        {0, 101, DSERR_INVALIDPARAM, 0, 0, 0},
+        {0, 0, DSERR_INVALIDPARAM, 0, 0, 0},
     };
     void* base = nullptr;
     void* second = nullptr;
