@@ -16,6 +16,7 @@
 #include "engine/display/primitives.h"
 #include "engine/display/screen.h"
 #include "engine/ui/main_window.h"
+#include "engine/ui/ui_manager.h"
 #include "platform/display.h"
 #include "platform/gdi.h"
 #include "platform/system.h"
@@ -298,7 +299,11 @@ void AppLayersReset() {
     l.stopGameCore = [] {};
     l.setArrowCursor = [] {};
     l.cursorRestore = [] {};
-    l.uiTick = [] {};
+    l.uiTick = [] {
+        if (UiManager* manager = GetUiManager(); manager != nullptr) {
+            manager->Tick();
+        }
+    };
 
     l.serviceSoundChannels = [] {};
     l.serviceSoundEffects = [] {};
