@@ -13,7 +13,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -75,10 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     ResourceFileInit();
     ResourceManagerInit();
-    const auto packed =
-        fixtures::BuildKvx({fixtures::MakeResource("xui", 900, std::vector<std::uint8_t>(data, data + size))});
-    std::ofstream(PackPath(), std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(packed.data()), static_cast<std::streamsize>(packed.size()));
+    fixtures::WriteFileAtomically(
+        PackPath(),
+        fixtures::BuildKvx({fixtures::MakeResource("xui", 900, std::vector<std::uint8_t>(data, data + size))}));
     if (OpenResourceFileRef(PackPath().c_str(), 0) == 0) {
         __builtin_trap(); // the container is sound; only its resource is arbitrary
     }
