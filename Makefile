@@ -4,7 +4,7 @@ BUILD_DIR ?= build
 CMAKE_ARGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 JOBS ?= $(shell nproc 2>/dev/null || echo 4)
 
-.PHONY: all deps configure build demo-data play edit test clean
+.PHONY: all deps configure build demo-data play edit ui-preview test clean
 
 all: build
 
@@ -27,6 +27,10 @@ play: demo-data
 
 edit: demo-data
 	cd $(BUILD_DIR)/demo-data && ../GP2Ed
+
+# The widget library's preview of the demo screen.
+ui-preview: demo-data
+	$(BUILD_DIR)/tools/ui_preview $(BUILD_DIR)/demo-data 900
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)

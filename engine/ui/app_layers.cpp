@@ -19,6 +19,7 @@
 #include "engine/sound/sound_mixer.h"
 #include "engine/sound/sound_requests.h"
 #include "engine/ui/main_window.h"
+#include "engine/ui/ui_manager.h"
 #include "platform/display.h"
 #include "platform/gdi.h"
 #include "platform/system.h"
@@ -294,7 +295,11 @@ void AppLayersReset() {
     l.stopGameCore = [] {};
     l.setArrowCursor = [] {};
     l.cursorRestore = [] {};
-    l.uiTick = [] {};
+    l.uiTick = [] {
+        if (UiManager* manager = GetUiManager(); manager != nullptr) {
+            manager->Tick();
+        }
+    };
 
     l.serviceSoundChannels = [] { ServiceSoundChannels(); };
     l.serviceSoundEffects = [] {};
