@@ -6,24 +6,35 @@
 
 namespace {
 
-NetEventLists* gLists = nullptr;
+struct NetEventListsState {
+    NetEventLists* lists = nullptr;
+    SyncRecordTakeFn take = nullptr;
+    SyncRecordInsertFn insert = nullptr;
+};
+NetEventListsState g;
 
 } // namespace
 
 NetEventLists::~NetEventLists() {
-    DeleteSyncRecordSet(updates);
+    DeleteSyncRecordSet(creations);
     DeleteSyncRecordSet(removals);
-    DeleteSyncRecordSet(changes);
-    DeleteChangeRecordList(changeList);
+    DeleteSyncRecordSet(stateChanges);
+    DeleteChangeRecordList(changes);
 }
 
 NetEventLists* GetNetEventLists() {
-    return gLists;
+    return g.lists;
+}
+
+NetEventLists* SetNetEventLists(NetEventLists* lists) {
+    NetEventLists* old = g.lists;
+    g.lists = lists;
+    return old;
 }
 
 void NewNetEventLists() {
-    if (gLists == nullptr) {
-        gLists = new (std::nothrow) NetEventLists();
+    if (g.lists == nullptr) {
+        g.lists = new (std::nothrow) NetEventLists();
     }
 }
 
@@ -33,38 +44,51 @@ void NetEventListsStart(NetEventLists* lists) {
     }
     const WorldHooks& hooks = GetWorldHooks();
     // A second start keeps the lists made by the first.
-    if (hooks.simulating() != 0 && lists->changeList == nullptr) {
-        lists->updates = CreateSyncRecordSet(1, kNetEventListCapacity, kNetEventListGrowth);
+    if (hooks.simulating() != 0 && lists->changes == nullptr) {
+        lists->creations = CreateSyncRecordSet(1, kNetEventListCapacity, kNetEventListGrowth);
         lists->removals = CreateSyncRecordSet(1, kNetEventListCapacity, kNetEventListGrowth);
-        lists->changes = CreateSyncRecordSet(1, kNetEventListCapacity, kNetEventListGrowth);
-        lists->changeList = CreateChangeRecordList(1, kNetEventListCapacity, kNetEventListGrowth);
+        lists->stateChanges = CreateSyncRecordSet(1, kNetEventListCapacity, kNetEventListGrowth);
+        lists->changes = CreateChangeRecordList(1, kNetEventListCapacity, kNetEventListGrowth);
         hooks.resetCharacterStepCounter();
     }
     hooks.resetItemPassCounter();
 }
 
 void DeleteNetEventLists() {
-    delete gLists;
-    gLists = nullptr;
+    delete g.lists;
+    g.lists = nullptr;
 }
 
-ChangeRecordList* NetEventChangeList() {
-    return gLists == nullptr ? nullptr : gLists->changeList;
+ChangeRecordList* NetChangeList() {
+    return g.lists != nullptr ? g.lists->changes : nullptr;
 }
 
-SyncRecordSet* NetEventSyncSet(std::uint16_t list) {
-    if (gLists == nullptr) {
+SyncRecordSet* NetSyncRecordSet(std::uint16_t list) {
+    if (g.lists == nullptr) {
         return nullptr;
     }
     switch (list) {
     case 0:
-        return gLists->updates;
+        return g.lists->creations;
     case 1:
-        return gLists->removals;
+        return g.lists->removals;
     case 2:
     case 3:
-        return gLists->changes;
+        return g.lists->stateChanges;
     default:
         return nullptr;
     }
+}
+
+void SetSyncRecordHooks(SyncRecordTakeFn take, SyncRecordInsertFn insert) {
+    g.take = take;
+    g.insert = insert;
+}
+
+SyncRecord* SyncRecordTake(SyncRecordSet* set, std::uint8_t value) {
+    return set != nullptr && g.take != nullptr ? g.take(set, value) : nullptr;
+}
+
+int SyncRecordInsert(SyncRecordSet* set, SyncRecord* record) {
+    return set != nullptr && record != nullptr && g.insert != nullptr ? g.insert(set, record) : 0;
 }

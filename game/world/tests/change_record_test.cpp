@@ -104,25 +104,25 @@ TEST_F(NetEventListsTest, TheSimulatingSideMakesTheChangeListAndTheCountersReset
     hooks.resetItemPassCounter = [] { ++gItemResets; };
     gStepResets = gItemResets = 0;
     SetWorldHooks(hooks);
-    EXPECT_EQ(NetEventChangeList(), nullptr);
+    EXPECT_EQ(NetChangeList(), nullptr);
     NewNetEventLists();
     NetEventLists* lists = GetNetEventLists();
     ASSERT_NE(lists, nullptr);
     NewNetEventLists();
     EXPECT_EQ(GetNetEventLists(), lists);
-    EXPECT_EQ(NetEventChangeList(), nullptr);
+    EXPECT_EQ(NetChangeList(), nullptr);
     NetEventListsStart(lists);
-    ASSERT_NE(NetEventChangeList(), nullptr);
-    EXPECT_EQ(NetEventChangeList()->capacity, 20);
-    EXPECT_EQ(NetEventChangeList()->growth, 10);
+    ASSERT_NE(NetChangeList(), nullptr);
+    EXPECT_EQ(NetChangeList()->capacity, 20);
+    EXPECT_EQ(NetChangeList()->growth, 10);
     // The state-record sets come with the world synchronisation.
-    EXPECT_EQ(NetEventSyncSet(0), nullptr);
+    EXPECT_EQ(NetSyncRecordSet(0), nullptr);
     EXPECT_EQ(gStepResets, 1);
     EXPECT_EQ(gItemResets, 1);
-    QueueChangeRecord(NetEventChangeList(), 4, {0, 0, 0}, 1, 2, 15);
+    QueueChangeRecord(NetChangeList(), 4, {0, 0, 0}, 1, 2, 15);
     DeleteNetEventLists(); // the records go with it
     EXPECT_EQ(GetNetEventLists(), nullptr);
-    EXPECT_EQ(NetEventChangeList(), nullptr);
+    EXPECT_EQ(NetChangeList(), nullptr);
 }
 
 TEST_F(NetEventListsTest, ASideThatDoesNotSimulateMakesNoListsButResetsTheItemCounter) {
@@ -134,7 +134,7 @@ TEST_F(NetEventListsTest, ASideThatDoesNotSimulateMakesNoListsButResetsTheItemCo
     SetWorldHooks(hooks);
     NewNetEventLists();
     NetEventListsStart(GetNetEventLists());
-    EXPECT_EQ(NetEventChangeList(), nullptr);
+    EXPECT_EQ(NetChangeList(), nullptr);
     EXPECT_EQ(gStepResets, 0);
     EXPECT_EQ(gItemResets, 1);
 }
