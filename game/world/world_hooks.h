@@ -13,6 +13,7 @@
 class GameObject;
 class Volume;
 class VolumeList;
+class VolumeSkin;
 class SkinList;
 struct PlayerControlMap;
 
@@ -26,6 +27,10 @@ struct WorldHooks {
     void (*propagateOverlay)(Volume& volume, std::uint16_t notify) = [](Volume&, std::uint16_t) {};
     // A volume that becomes see-through stops passing its overlay down.
     void (*unlinkOverlay)(Volume& volume, std::uint16_t notify) = [](Volume&, std::uint16_t) {};
+    // The slot-0 base skin of the volume at a cell; null when there is none.
+    VolumeSkin* (*baseSkinAt)(const CellPoint& cell) = [](const CellPoint&) {
+        return static_cast<VolumeSkin*>(nullptr);
+    };
 
     // The World.
     // The local player's cell and image flags; false when the World has no character for it.
@@ -33,6 +38,8 @@ struct WorldHooks {
     // The mask of an overlay number (one byte per pixel, row by row); false when the World has none.
     bool (*overlayMask)(std::uint8_t overlay, std::uint16_t& width, std::uint16_t& height, const std::uint8_t*& bytes) =
         [](std::uint8_t, std::uint16_t&, std::uint16_t&, const std::uint8_t*&) { return false; };
+    // True when the skin belongs to the current World's level.
+    bool (*skinInWorld)(const VolumeSkin& skin) = [](const VolumeSkin&) { return false; };
     VolumeList* (*animatedVolumes)() = [] { return static_cast<VolumeList*>(nullptr); };
     SkinList* (*activeSkins)() = [] { return static_cast<SkinList*>(nullptr); };
     GameObject* (*findItem)(const CellPoint& cell, std::int16_t kind) = [](const CellPoint&, std::int16_t) {
