@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/world/tests/resource_env.h"
+#include "game/world/tests/world_resources.h"
 #include "tools/fixtures/xpk_writer.h"
 
 namespace {
@@ -28,10 +28,11 @@ private:
     std::uint32_t base_;
 };
 
-class SpriteVariantTest : public ::testing::Test {
+class SpriteVariantTest : public WorldResourceTest {
 protected:
     void SetUp() override {
-        env_.Open({
+        WorldResourceTest::SetUp();
+        OpenResources({
             fixtures::MakeResource("XPK", 28000, Pack(fixtures::kXpkByteCoded, 28000 & 0x7FFF)),
             fixtures::MakeResource("XPK", 28002, Pack(fixtures::kXpkByteCoded, 28002 & 0x7FFF)),
             fixtures::MakeResource("XPK", 28127, Pack(fixtures::kXpkByteCoded, 28127 & 0x7FFF)),
@@ -39,8 +40,6 @@ protected:
             fixtures::MakeResource("XPK", 7190, Pack(fixtures::kXpkWordCoded, 0)),
         });
     }
-
-    ResourceEnv env_;
 };
 
 TEST_F(SpriteVariantTest, SetHoldsTheVariantElseTheBaseElseNothing) {
