@@ -12,21 +12,21 @@ namespace {
 constexpr ResourceType kSdtType = ResourceTypeTag("Sdt");
 
 std::uint64_t SequenceSize(std::uint32_t keyframes, std::uint32_t starts, std::uint32_t ends) {
-    return kAnimSequenceHeaderSize + std::uint64_t(kAnimEventSize) * (starts + ends) +
+    return kAnimSequenceHeaderSize + std::uint64_t(kSequenceEventSize) * (starts + ends) +
            std::uint64_t(kAnimKeyframeSize) * keyframes;
 }
 
-void ReadEvent(ByteStream& s, AnimEvent& event) {
+void ReadEvent(ByteStream& s, SequenceEvent& event) {
     event.kind = ByteStreamReadU16(s);
     event.argument = ByteStreamReadU32(s);
 }
 
 // A count of 0 gives no array; false when memory runs out.
-bool ReadEvents(ByteStream& s, std::uint16_t count, std::unique_ptr<AnimEvent[]>& out) {
+bool ReadEvents(ByteStream& s, std::uint16_t count, std::unique_ptr<SequenceEvent[]>& out) {
     if (count == 0) {
         return true;
     }
-    out.reset(new (std::nothrow) AnimEvent[count]);
+    out.reset(new (std::nothrow) SequenceEvent[count]);
     if (!out) {
         return false;
     }
@@ -58,14 +58,14 @@ int AnimSequenceSwapBytes(void* data, std::uint32_t size) {
         CopyReversed16(p + 4 + 2 * i, p + 4 + 2 * i);
     }
     std::uint8_t* at = p + kAnimSequenceHeaderSize;
-    for (std::uint32_t i = 0; i < std::uint32_t(starts) + ends; ++i, at += kAnimEventSize) {
-        SwapAnimEventBytes(at);
+    for (std::uint32_t i = 0; i < std::uint32_t(starts) + ends; ++i, at += kSequenceEventSize) {
+        SwapSequenceEventBytes(at);
     }
     for (std::uint32_t i = 0; i < keyframes; ++i, at += kAnimKeyframeSize) {
         CopyReversed16(at, at);
         CopyReversed16(at + 2, at + 2);
         CopyReversed32(at + 4, at + 4);
-        SwapAnimEventBytes(at + 8);
+        SwapSequenceEventBytes(at + 8);
     }
     return 1;
 }

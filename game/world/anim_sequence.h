@@ -11,12 +11,12 @@
 
 // Stored sizes of the 'Sdt' layout: tag and three counts, then 6-byte events and 14-byte keyframes.
 inline constexpr std::uint32_t kAnimSequenceHeaderSize = 10;
-inline constexpr std::uint32_t kAnimEventSize = 6;
+inline constexpr std::uint32_t kSequenceEventSize = 6;
 inline constexpr std::uint32_t kAnimKeyframeSize = 14;
 // What a new keyframe accepts: all 25 control actions.
 inline constexpr std::uint32_t kAnimAllActions = 0x1FFFFFF;
 
-struct AnimEvent {
+struct SequenceEvent {
     std::uint16_t kind = 0;
     std::uint32_t argument = 0;
 };
@@ -25,7 +25,7 @@ struct AnimKeyframe {
     std::uint16_t label = 0; // ascending through the table; 0 is never searched for
     std::uint16_t time = 0;
     std::uint32_t actions = kAnimAllActions;
-    AnimEvent event;
+    SequenceEvent event;
 };
 
 struct AnimSequence {
@@ -40,8 +40,8 @@ struct AnimSequence {
     std::uint16_t keyframeCount = 0;
     std::uint16_t startCount = 0;
     std::uint16_t endCount = 0;
-    std::unique_ptr<AnimEvent[]> startEvents;
-    std::unique_ptr<AnimEvent[]> endEvents;
+    std::unique_ptr<SequenceEvent[]> startEvents;
+    std::unique_ptr<SequenceEvent[]> endEvents;
     std::unique_ptr<AnimKeyframe[]> keyframes;
     // Packed cell offset by which the animation moves its object (from the image-info record).
     std::uint32_t move = 0;

@@ -23,11 +23,11 @@ AnimationRunState g;
 
 // Events are run from a copy: a handler may start another animation, which releases the sequence whose
 // list is being walked.
-void RunEventList(GameObject& object, const AnimEvent* events, std::uint16_t count) {
+void RunEventList(GameObject& object, const SequenceEvent* events, std::uint16_t count) {
     if (events == nullptr || count == 0 || g.eventNesting >= kAnimEventNesting) {
         return;
     }
-    std::unique_ptr<AnimEvent[]> copy(new (std::nothrow) AnimEvent[count]);
+    std::unique_ptr<SequenceEvent[]> copy(new (std::nothrow) SequenceEvent[count]);
     if (!copy) {
         return;
     }

@@ -20,6 +20,28 @@ bool Overlap(const Rect16& a, const Rect16& b) {
            std::max(a.top, b.top) < std::min(a.bottom, b.bottom);
 }
 
+// Where a script is drawn, measured and hit-tested: its bounds' top-left taken from the element's point,
+// turned about it when mirrored, at the time of the image frame.
+struct ScriptPlace {
+    std::int16_t x = 0;
+    std::int16_t y = 0;
+    SpriteDrawFlags flags = 0;
+    std::uint32_t time = 0;
+    std::uint16_t search = 0;
+};
+
+ScriptPlace PlaceScript(const ImageElement& element) {
+    Rect16 bounds;
+    AnimScriptBounds(bounds, element.animScript);
+    ScriptPlace place;
+    place.flags = Orientation(element);
+    place.x = static_cast<std::int16_t>(place.flags != 0 ? element.x - bounds.left : element.x + bounds.left);
+    place.y = static_cast<std::int16_t>(element.y + bounds.top);
+    place.time = static_cast<std::uint32_t>(AnimScriptFramePeriod(element.animScript)) * element.imageFrame;
+    place.search = AnimScriptSearches(element.animScript);
+    return place;
+}
+
 void ShowFrame(ImageElement& element, std::uint16_t frame) {
     element.imageFrame = static_cast<std::uint8_t>(frame);
     if ((element.imageKind & kImageKindScript) != 0 && (element.imageKind & kImageKindClock) == 0) {
@@ -102,7 +124,7 @@ std::uint16_t ImageElement::HandleEvent(std::uint16_t kind, std::uint32_t argume
         return 0;
     }
     case kEventTranslucency:
-        QueueNetState(2, SetTranslucency(static_cast<std::uint8_t>(std::min<std::uint32_t>(argument, 0xFF))) != 0);
+        QueueNetState(2, SetTranslucency(static_cast<std::uint8_t>(argument)) != 0 ? 1 : 0);
         return 0;
     case kEventTint:
         SetTint(argument);
@@ -147,8 +169,19 @@ std::uint16_t ImageElement::LoadImage(std::uint32_t resourceId) {
         return spritePack != 0 ? 1 : 0;
     }
     if ((imageKind & kImageKindScript) != 0) {
+        if (resourceId == 0) {
+            ImageElementReleaseImage(*this);
+            return 0;
+        }
+        if (animScript != 0 && AnimScriptPackId(animScript) == 0) {
+            return 0;
+        }
         ImageElementReleaseImage(*this);
-        return 0;
+        if (resourceId > 0xFFFF) {
+            return 0;
+        }
+        animScript = AnimScriptOpen(static_cast<std::uint16_t>(resourceId));
+        return animScript != 0 ? 1 : 0;
     }
     if ((imageKind & kImageKindClock) != 0) {
         ImageElementReleaseImage(*this);
@@ -253,6 +286,16 @@ void ImageElement::Draw(const Rect16* clip) {
         SpriteDrawOptions options;
         const SpriteDrawFlags drawFlags = Orientation(*this) | GetDrawParams(&options);
         SpritePackDraw(nullptr, spritePack, spriteFrame, x, y, drawFlags, &options);
+    } else if (animScript != 0) {
+        if (clip == nullptr) {
+            return;
+        }
+        ScriptPlace place = PlaceScript(*this);
+        SpriteDrawOptions options;
+        place.flags |= GetDrawParams(&options);
+        std::uint32_t index = 0;
+        AnimScriptDraw(animScript, place.search, 0, 0, place.time, index, place.x, place.y, *clip, place.flags,
+                       &options);
     }
 }
 
@@ -279,6 +322,12 @@ std::uint16_t ImageElement::HitTest(const Point16* point) {
     if (spritePack != 0) {
         return SpritePackHitTest(point->x, point->y, spritePack, spriteFrame, x, y, Orientation(*this));
     }
+    if (animScript != 0) {
+        const ScriptPlace place = PlaceScript(*this);
+        std::uint32_t index = 0;
+        return AnimScriptHitTest(animScript, place.search, 0, 0, place.time, index, point->x, point->y, place.x,
+                                 place.y, place.flags);
+    }
     return 0;
 }
 
@@ -296,6 +345,7 @@ std::uint16_t ImageElementRefreshImage(ImageElement& element) {
 }
 
 void ImageElementReleaseImage(ImageElement& element) {
+    AnimScriptClose(&element.animScript);
     SpritePackRelease(&element.spritePack);
     element.frameStep = 0;
     element.imageFrame = 0;
@@ -309,5 +359,10 @@ void ImageElementGetRect(ImageElement& element, Rect16& out) {
     out = Rect16{};
     if (element.spritePack != 0) {
         SpritePackFrameRect(out, element.spritePack, element.spriteFrame, element.x, element.y, Orientation(element));
+    } else if (element.animScript != 0) {
+        const ScriptPlace place = PlaceScript(element);
+        std::uint32_t index = 0;
+        AnimScriptMeasure(element.animScript, place.search, 0, 0, place.time, index, place.x, place.y, place.flags,
+                          out);
     }
 }

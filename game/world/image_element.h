@@ -6,7 +6,7 @@
 // draws itself clipped to a rectangle, marks its rectangle dirty and answers hit tests.
 #include <cstdint>
 
-#include "engine/core/memory_handles.h"
+#include "engine/display/anim_script.h"
 #include "engine/display/geometry.h"
 #include "engine/display/sprite_pack.h"
 #include "game/world/game_object.h"
@@ -62,7 +62,7 @@ public:
     virtual void Invalidate();
     virtual std::uint16_t HitTest(const Point16* point);
 
-    MemHandle animScript = 0; // the picture while the image kind has bit 1
+    AnimScript animScript = 0; // the picture while the image kind has bit 1
     std::uint8_t imageFrame = 0;
     std::uint16_t flags = 0;
     SpritePackHandle spritePack = 0; // the picture while the image kind has bit 4

@@ -9,7 +9,7 @@ MemHandle LoadTaggedData(ResourceType type, std::uint32_t id, ResourceByteOrderF
     return GetTaggedResource(type, static_cast<std::uint16_t>(id), convert);
 }
 
-void SwapAnimEventBytes(std::uint8_t* event) {
+void SwapSequenceEventBytes(std::uint8_t* event) {
     CopyReversed16(event, event);
     CopyReversed32(event + 2, event + 2);
 }

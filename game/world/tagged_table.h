@@ -23,4 +23,4 @@ template <class T> T* ParseTaggedData(MemHandle handle, T* (*parse)(const std::u
 }
 
 // An event in the stored layout (u16 kind, u32 argument), reversed in place.
-void SwapAnimEventBytes(std::uint8_t* event);
+void SwapSequenceEventBytes(std::uint8_t* event);

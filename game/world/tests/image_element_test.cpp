@@ -347,4 +347,95 @@ TEST_F(ImageElementTest, HiddenPausedAndNetState) {
     SetNetEventLists(nullptr);
 }
 
+TEST_F(ImageElementTest, ScriptsDrawMeasureAndHitTestFromTheirBounds) {
+    for (std::uint32_t animation : {kAnimScript, kAnimScriptMirrored}) {
+        for (std::uint8_t frame : {std::uint8_t(0), std::uint8_t(3)}) {
+            SCOPED_TRACE(testing::Message() << animation << " frame " << int(frame));
+            ImageElement e;
+            e.animationId = animation;
+            ASSERT_EQ(e.RefreshImage(), 1);
+            ASSERT_NE(e.animScript, 0u);
+            EXPECT_EQ(e.spritePack, 0u);
+            e.x = 10;
+            e.y = 2;
+            e.imageFrame = frame;
+            const bool mirrored = animation == kAnimScriptMirrored;
+            const std::int16_t ox = mirrored ? 13 : 7; // x -/+ bounds left
+            const std::int16_t oy = 3;
+            const SpriteDrawFlags f = mirrored ? kSpriteMirrorInCell : 0;
+            const std::uint32_t t = 2u * frame;
+
+            Rect16 measured;
+            ImageElementGetRect(e, measured);
+            Rect16 expected;
+            std::uint32_t index = 0;
+            AnimScriptMeasure(e.animScript, 1, 0, 0, t, index, ox, oy, f, expected);
+            EXPECT_EQ(measured, expected);
+            if (!mirrored) {
+                // Frame 0 shows the first event at offset (1, 0), frame 3 the second at (5, 1).
+                EXPECT_EQ(measured, frame == 0 ? (Rect16{6, 3, 14, 5}) : (Rect16{10, 4, 18, 6}));
+            }
+
+            const Rect16 clip{0, 0, DrawnPixels::kWidth, DrawnPixels::kHeight};
+            DrawnPixels byElement;
+            SpritePackBeginDrawOn(byElement.Target());
+            e.Draw(&clip);
+            SpritePackEndDraw();
+            DrawnPixels direct;
+            SpritePackBeginDrawOn(direct.Target());
+            AnimScriptDraw(e.animScript, 1, 0, 0, t, index, ox, oy, clip, f, nullptr);
+            SpritePackEndDraw();
+            EXPECT_EQ(byElement.Pixels(), direct.Pixels());
+            EXPECT_NE(byElement.Pixels(), DrawnPixels().Pixels());
+
+            for (std::int16_t py = 0; py < 7; ++py) {
+                for (std::int16_t px = 0; px < 20; ++px) {
+                    const Point16 p{px, py};
+                    EXPECT_EQ(e.HitTest(&p), AnimScriptHitTest(e.animScript, 1, 0, 0, t, index, px, py, ox, oy, f))
+                        << px << "," << py;
+                }
+            }
+        }
+    }
+    EXPECT_FALSE(InMemory("XMV", kTestScript)) << "every element closed its script";
+}
+
+TEST_F(ImageElementTest, ScriptFramesStepPauseAndQueue) {
+    int sets[1] = {};
+    NetEventLists lists;
+    lists.stateChanges = reinterpret_cast<SyncRecordSet*>(sets);
+    SetNetEventLists(&lists);
+    SetSyncRecordHooks(TakeRecord, InsertRecord);
+    SequencedElement e;
+    ASSERT_EQ(e.SetAnimation(kAnimScript, 0, kAnimForward, 0), 1);
+    EXPECT_EQ(e.imageKind, kImageKindScript);
+    EXPECT_EQ(e.GetAnimTime(), 0);
+    gQueued.clear();
+    std::vector<int> frames;
+    for (int i = 0; i < 5; ++i) {
+        e.Update(0);
+        frames.push_back(e.imageFrame);
+    }
+    EXPECT_EQ(frames, (std::vector<int>{1, 2, 0, 1, 2})) << "frame 3's event shows frame 0 again";
+    EXPECT_EQ(gQueued.size(), 5u) << "each frame change is sent";
+    EXPECT_EQ(gQueued.back().value, 0);
+
+    e.HandleEvent(kEventPause, 1);
+    EXPECT_EQ(ImageElementIsPaused(e), 1);
+    e.Update(0);
+    e.Update(0);
+    EXPECT_EQ(e.imageFrame, 2);
+    EXPECT_EQ(e.clock, 7) << "the clock goes on";
+    e.HandleEvent(kEventPause, 2);
+    EXPECT_EQ(ImageElementIsPaused(e), 0);
+    e.Update(0);
+    EXPECT_EQ(e.imageFrame, 0);
+    SetNetEventLists(nullptr);
+
+    ImageElementReleaseImage(e);
+    EXPECT_EQ(e.animScript, 0u);
+    EXPECT_EQ(e.frameStep, 0);
+    EXPECT_FALSE(InMemory("XMV", kTestScript));
+}
+
 } // namespace
