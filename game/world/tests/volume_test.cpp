@@ -203,7 +203,16 @@ TEST_F(VolumeTest, KindsBuildTheirClasses) {
     Volume* hub = CreateVolume(6, 5, 0);
     EXPECT_EQ(hub->GetExtraWord(), 6);
     EXPECT_EQ(hub->volumeFlags, 0x14u);
+    EXPECT_EQ(hub->IsKind5(), 1);
     DeleteVolumeRef(hub);
+    Volume* made = NewVolume(9, 0x2, {1000, 0, 1002}, {0x80, 0x80, 0x4000});
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->TypeId(), kTypeVolume);
+    EXPECT_EQ(made->GetExtraWord(), 0);
+    EXPECT_EQ(VolumeSkinCount(*made, 0), 1);
+    EXPECT_EQ(VolumeSkinCount(*made, 1), 0);
+    EXPECT_EQ(VolumeGetSkin(*made, 2, 0)->TypeId(), kTypeVariantSkin);
+    DeleteVolumeRef(made);
 }
 
 TEST_F(VolumeTest, DeriveVolumeFlagsFromTheSkins) {
