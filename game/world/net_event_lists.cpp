@@ -1,5 +1,9 @@
 #include "game/world/net_event_lists.h"
 
+#include <new>
+
+#include "game/world/world_hooks.h"
+
 namespace {
 
 struct NetEventListsState {
@@ -11,6 +15,13 @@ NetEventListsState g;
 
 } // namespace
 
+NetEventLists::~NetEventLists() {
+    DeleteSyncRecordSet(creations);
+    DeleteSyncRecordSet(removals);
+    DeleteSyncRecordSet(stateChanges);
+    DeleteChangeRecordList(changes);
+}
+
 NetEventLists* GetNetEventLists() {
     return g.lists;
 }
@@ -19,6 +30,33 @@ NetEventLists* SetNetEventLists(NetEventLists* lists) {
     NetEventLists* old = g.lists;
     g.lists = lists;
     return old;
+}
+
+void NewNetEventLists() {
+    if (g.lists == nullptr) {
+        g.lists = new (std::nothrow) NetEventLists();
+    }
+}
+
+void NetEventListsStart(NetEventLists* lists) {
+    if (lists == nullptr) {
+        return;
+    }
+    const WorldHooks& hooks = GetWorldHooks();
+    // A second start keeps the lists made by the first.
+    if (hooks.simulating() != 0 && lists->changes == nullptr) {
+        lists->creations = CreateSyncRecordSet(1, kNetEventListCapacity, kNetEventListGrowth);
+        lists->removals = CreateSyncRecordSet(1, kNetEventListCapacity, kNetEventListGrowth);
+        lists->stateChanges = CreateSyncRecordSet(1, kNetEventListCapacity, kNetEventListGrowth);
+        lists->changes = CreateChangeRecordList(1, kNetEventListCapacity, kNetEventListGrowth);
+        hooks.resetCharacterStepCounter();
+    }
+    hooks.resetItemPassCounter();
+}
+
+void DeleteNetEventLists() {
+    delete g.lists;
+    g.lists = nullptr;
 }
 
 ChangeRecordList* NetChangeList() {

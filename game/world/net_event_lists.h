@@ -6,27 +6,37 @@
 // absent every queueing call does nothing.
 #include <cstdint>
 
-class ChangeRecordList;
-class SyncRecordSet;
-struct SyncRecord;
+#include "game/world/change_record.h"
+#include "game/world/sync_record_set.h"
 
 class NetEventLists {
 public:
     NetEventLists() = default;
     NetEventLists(const NetEventLists&) = delete;
     NetEventLists& operator=(const NetEventLists&) = delete;
-    virtual ~NetEventLists() = default;
+    // Deletes the lists that exist, the records with them.
+    virtual ~NetEventLists();
 
-    SyncRecordSet* creations = nullptr;    // list 0: creations and updates
-    SyncRecordSet* removals = nullptr;     // list 1
-    SyncRecordSet* stateChanges = nullptr; // lists 2 and 3
-    ChangeRecordList* changes = nullptr;
+    SyncRecordSet* creations = nullptr;    // list 0: creations and updates, sent as 600
+    SyncRecordSet* removals = nullptr;     // list 1, sent as 601
+    SyncRecordSet* stateChanges = nullptr; // lists 2 and 3, sent as 602
+    ChangeRecordList* changes = nullptr;   // sent as 603
 };
+
+inline constexpr std::uint16_t kNetEventListCapacity = 20;
+inline constexpr std::uint16_t kNetEventListGrowth = 10;
 
 // Null while no game runs.
 NetEventLists* GetNetEventLists();
 // Answers the previous pointer (the owner keeps the object).
 NetEventLists* SetNetEventLists(NetEventLists* lists);
+
+// The game start makes the object with four null lists unless one exists (null stays when memory runs
+// out), then starts it once the World is made: on the simulating side the lists are made and the
+// character step counter reset; on every side the item pass counter is reset. The game end deletes it.
+void NewNetEventLists();
+void NetEventListsStart(NetEventLists* lists);
+void DeleteNetEventLists();
 
 // The change list when the lists and it exist, else null.
 ChangeRecordList* NetChangeList();

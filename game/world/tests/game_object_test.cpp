@@ -390,7 +390,7 @@ TEST_F(GameObjectTest, SoundEventsQueueChangesOnlyWithAChangeList) {
     SetNetEventLists(&lists);
     o.HandleEvent(5, 1);
     EXPECT_TRUE(o.changes.empty()) << "lists without a change list";
-    auto* changes = reinterpret_cast<ChangeRecordList*>(&lists);
+    ChangeRecordList* changes = CreateChangeRecordList(1, 4, 4); // the lists delete it
     lists.changes = changes;
     for (const Case& c : cases) {
         o.HandleEvent(c.kind, 4321);

@@ -1,0 +1,109 @@
+// Arbitrary bytes as a volume record with its skins, as a level holds them. The first byte picks the byte
+// order (bit 0) and the stream version (the rest, modulo the versions in use); the others are the record.
+// A bad record must be refused without leaking the skins read before it; an accepted volume must write a
+// record that reads back to one writing the same bytes.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "engine/core/byte_stream.h"
+#include "engine/core/error_handler.h"
+#include "engine/core/file_layer.h"
+#include "engine/core/memory_handles.h"
+#include "engine/core/resource_file.h"
+#include "engine/core/resource_manager.h"
+#include "game/world/image_info.h"
+#include "game/world/volume.h"
+#include "tools/fixtures/anim_tables.h"
+#include "tools/fixtures/resource_packer.h"
+
+namespace {
+
+constexpr std::uint8_t kVersions[] = {10, 11, 16, 17, 22, 23};
+
+// Table 6 with records for skins 1000-1003, so that read skins are kept and derive the volume's flags.
+bool StartWorld() {
+    FileInit();
+    if (MemHandleInit(1000, 200) != 1) {
+        return false;
+    }
+    ResourceFileInit();
+    ResourceManagerInit();
+    SetDefaultErrorHandler([](ErrorReport*) -> std::int16_t { return 1; });
+    std::vector<fixtures::RdtRecord> records;
+    for (std::uint32_t i = 0; i < 4; ++i) {
+        fixtures::RdtRecord r;
+        r.animationId = 1000 + i;
+        r.pictureId = 7000;
+        r.imageKind = 4;
+        const std::uint32_t flags = (0x10u << i) | 0x400 | 0x40;
+        r.extras = {0, static_cast<std::uint16_t>(flags), 0, 0, 0x0401, 2, static_cast<std::uint16_t>(0x3F >> i)};
+        records.push_back(r);
+    }
+    const auto packed = fixtures::BuildKvx({fixtures::MakeResource("Rdt", 60, fixtures::WriteRdt(6, records))});
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("gp2_fuzz_volume_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "T.KVX").string();
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(packed.data()), packed.size());
+    return OpenResourceFileRef(path.c_str(), 0) != 0 && NewImageInfoRegistry(1, 20, 10) == 1 &&
+           ImageInfoRegistryAddFile(60) == 1;
+}
+
+Volume* ReadVolume(std::uint8_t* data, std::size_t size, std::uint8_t version, bool swap) {
+    ByteStream s;
+    ByteStreamOpenMemory(s, data, static_cast<std::uint32_t>(size));
+    s.swap = swap ? 1 : 0;
+    if (version >= kStreamVersionTypeId) {
+        ByteStreamReadU16(s);
+    }
+    const std::uint16_t kind = ByteStreamReadU16(s);
+    if (ByteStreamFailed(s)) {
+        return nullptr;
+    }
+    Volume* volume = CreateVolumeByKind(kind == 0xFFFF ? 1 : kind);
+    if (volume != nullptr && volume->Read(s, version) == 0) {
+        DeleteVolumeRef(volume);
+    }
+    return volume;
+}
+
+std::vector<std::uint8_t> Written(Volume& volume, std::uint8_t version) {
+    // Three slots of at most 255 skins of a record each fit in this.
+    std::vector<std::uint8_t> out(1 << 20);
+    ByteStream s;
+    ByteStreamOpenMemory(s, out.data(), static_cast<std::uint32_t>(out.size()));
+    if (volume.Write(s, version) == 0) {
+        __builtin_trap();
+    }
+    out.resize(s.position);
+    return out;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const bool started = StartWorld();
+    if (!started || size < 1 || size > 0x10000) {
+        return 0;
+    }
+    const bool swap = (data[0] & 1) != 0;
+    const std::uint8_t version = kVersions[(data[0] >> 1) % sizeof(kVersions)];
+    std::vector<std::uint8_t> record(data + 1, data + size);
+    Volume* volume = ReadVolume(record.data(), record.size(), version, swap);
+    if (volume == nullptr) {
+        return 0;
+    }
+    std::vector<std::uint8_t> first = Written(*volume, 23);
+    DeleteVolumeRef(volume);
+    Volume* again = ReadVolume(first.data(), first.size(), 23, false);
+    if (again == nullptr || Written(*again, 23) != first) {
+        __builtin_trap();
+    }
+    DeleteVolumeRef(again);
+    return 0;
+}
