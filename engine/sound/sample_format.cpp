@@ -48,20 +48,6 @@ void DecodeImaPacket(const std::uint8_t* packet, std::uint8_t* out, std::size_t 
 
 } // namespace
 
-std::uint16_t FormatBits(SampleFormat format) {
-    if (format > kFormatLast) {
-        return 0;
-    }
-    return format <= kFormatS8Stereo ? 8 : 16;
-}
-
-std::uint16_t FormatChannels(SampleFormat format) {
-    if (format > kFormatLast) {
-        return 0;
-    }
-    return (format & 1) ? 2 : 1;
-}
-
 bool IsImaFormat(SampleFormat format) {
     return format == kFormatIma4Mono || format == kFormatIma4Stereo;
 }

@@ -5,7 +5,7 @@
 // every newly loaded or cloned sample is scaled by, and the 80-bit extended numbers AIFF keeps its rate in.
 #include <cstdint>
 
-using SampleFormat = std::uint16_t;
+#include "engine/sound/sound_sample.h"
 
 inline constexpr SampleFormat kFormatU8Mono = 0;
 inline constexpr SampleFormat kFormatU8Stereo = 1;
@@ -23,10 +23,7 @@ inline constexpr SampleFormat kFormatLast = 9;
 inline constexpr std::uint16_t kIma4PacketBytes = 34;
 inline constexpr std::uint16_t kIma4FramesPerPacket = 64;
 
-// 8 for codes 0-3, 16 for 4-9, 0 for unknown codes.
-std::uint16_t FormatBits(SampleFormat format);
-// 1 for even codes, 2 for odd ones, 0 for unknown codes.
-std::uint16_t FormatChannels(SampleFormat format);
+// FormatBits and FormatChannels are with the sample header.
 bool IsImaFormat(SampleFormat format);
 // Frames one stored block gives (1 for PCM, 64 for IMA4), the stored bytes of one block, and the bytes
 // of one frame in the buffer; 0 for unknown codes.
