@@ -91,6 +91,8 @@ std::uint32_t StreamedChannelMask();
 int StopStreamedChannels();
 int PauseStreamedChannels();
 int ResumeStreamedChannels();
+// Stops the channels of a mask (bit n = channel n), as when an animation script that played on them closes.
+void StopChannelsInMask(std::uint16_t mask);
 // Enabled channels not in use and not reserved.
 std::uint32_t IdleChannelMask();
 

@@ -11,6 +11,7 @@ namespace {
 struct SoundNode {
     SoundNode* next = nullptr;
     SoundNode* previous = nullptr;
+    bool linked = false; // in its channel's queue; the channel is kept for the end callback
     std::uint32_t id = 0;
     std::uint8_t slot = 0;
     SoundNodeState state = kNodeFree;
@@ -105,9 +106,10 @@ void RecomputePriority(MixerChannel& ch) {
 }
 
 void Unlink(SoundNode& node) {
-    if (!ValidChannel(node.channel)) {
+    if (!node.linked || !ValidChannel(node.channel)) {
         return;
     }
+    node.linked = false;
     MixerChannel& ch = gMixer.channels[node.channel];
     (node.previous != nullptr ? node.previous->next : ch.head) = node.next;
     (node.next != nullptr ? node.next->previous : ch.tail) = node.previous;
@@ -117,7 +119,6 @@ void Unlink(SoundNode& node) {
     if (ch.head == nullptr) {
         gMixer.devicePlaying[node.channel] = 0;
     }
-    node.channel = kNoChannel;
     RecomputePriority(ch);
 }
 
@@ -263,6 +264,7 @@ std::uint32_t QueueData(int channel, int bits, int channels, int rate, std::uint
     node->deviceBuffer = deviceBuffer;
     node->data = data;
     node->channel = std::uint16_t(channel);
+    node->linked = true;
     node->previous = ch.tail;
     (ch.tail != nullptr ? ch.tail->next : ch.head) = node;
     ch.tail = node;
@@ -796,6 +798,10 @@ void SetAllChannelVolumes(int volume) {
     for (int c = 0; c < kMixerChannels; ++c) {
         SetChannelVolume(c, volume);
     }
+}
+
+void SetSoundVolumeSetting(int value) {
+    SetAllChannelVolumes(value * kFullVolume / 256);
 }
 
 int SetChannelPriorityBias(int channel, std::int16_t bias) {

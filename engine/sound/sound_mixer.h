@@ -123,6 +123,8 @@ int SetChannelFadeVolumeAndPan(int channel, int volume, int pan);
 // Every used channel's master level at once; the player's sound-volume setting comes through here
 // as value x 1024 / 256.
 void SetAllChannelVolumes(int volume);
+// The player's sound-volume setting (0..256) as every channel's master level.
+void SetSoundVolumeSetting(int value);
 int SetChannelPriorityBias(int channel, std::int16_t bias);
 std::int16_t GetChannelPriorityBias(int channel);
 std::int16_t GetChannelPriority(int channel);

@@ -15,6 +15,9 @@
 #include "engine/display/direct_draw.h"
 #include "engine/display/primitives.h"
 #include "engine/display/screen.h"
+#include "engine/sound/sound_channels.h"
+#include "engine/sound/sound_mixer.h"
+#include "engine/sound/sound_requests.h"
 #include "engine/ui/main_window.h"
 #include "platform/display.h"
 #include "platform/gdi.h"
@@ -43,7 +46,6 @@ AppCanvas gNextCanvas = 1;
 AppCanvas gBackBuffer = 0;
 Rect16 gClip{};
 
-platform::HWND gSoundFocus = 0;
 platform::HWND gMidiFocus = 0;
 
 // One system block of this size proves the memory is there; it is given back at once.
@@ -221,7 +223,6 @@ AppLayers& GetAppLayers() {
 
 void AppLayersReset() {
     gLayersReady = true;
-    gSoundFocus = 0;
     gMidiFocus = 0;
 
     AppLayers& l = gLayers;
@@ -256,24 +257,19 @@ void AppLayersReset() {
     l.inputUseMouse = [](bool) {};
     l.inputAcquireAll = [](bool) {};
 
-    // The null sound and MIDI devices open without hardware.
-    l.initSoundMixer = [](platform::HWND, int, int, int, int) { return 0; };
-    l.shutdownSoundMixer = [] {};
-    l.soundRequestsInit = [] { return true; };
-    l.soundRequestsShutdown = [] {};
+    // Without a sound card the mixer runs on the silent device; the null MIDI device opens without hardware.
+    l.initSoundMixer = [](platform::HWND w, int voices, int channels, int bits, int rate) {
+        return InitSoundMixer(w, voices, channels, bits, rate);
+    };
+    l.shutdownSoundMixer = [] { ShutdownSoundMixer(); };
+    l.soundRequestsInit = [] { return InitSoundRequests() != 0; };
+    l.soundRequestsShutdown = [] { ShutdownSoundRequests(); };
     l.midiInit = [] { return 0; };
     l.midiShutdown = [] {};
     l.seedRandom = [] { SeedRandom(); };
-    l.setSoundFocus = [](platform::HWND w) {
-        gSoundFocus = w;
-        return 0;
-    };
-    l.releaseSoundFocus = [](platform::HWND w) {
-        if (gSoundFocus == w) {
-            gSoundFocus = 0;
-        }
-    };
-    l.getSoundFocus = [] { return gSoundFocus; };
+    l.setSoundFocus = [](platform::HWND w) { return SetSoundFocus(w); };
+    l.releaseSoundFocus = [](platform::HWND w) { ReleaseSoundFocus(w); };
+    l.getSoundFocus = [] { return platform::HWND(GetSoundFocus()); };
     l.setMidiFocus = [](platform::HWND w) {
         gMidiFocus = w;
         return 0;
@@ -300,7 +296,7 @@ void AppLayersReset() {
     l.cursorRestore = [] {};
     l.uiTick = [] {};
 
-    l.serviceSoundChannels = [] {};
+    l.serviceSoundChannels = [] { ServiceSoundChannels(); };
     l.serviceSoundEffects = [] {};
     l.stepSoundFades = [] {};
     l.serviceSoundSequence = [] {};
@@ -308,10 +304,12 @@ void AppLayersReset() {
     l.serviceResourceCache = [] {};
     l.serviceCdPlayers = [] {};
     l.netPump = [] { return 0; };
-    l.pauseAllSound = [] {};
-    l.resumeAllSound = [] {};
+    l.pauseAllSound = [] { PauseAllSound(); };
+    l.resumeAllSound = [] { ResumeAllSound(); };
     l.pauseMusic = [](bool) {};
-    l.handleSoundDeviceMessage = [](std::uint32_t, platform::WPARAM, platform::LPARAM) { return false; };
+    l.handleSoundDeviceMessage = [](std::uint32_t m, platform::WPARAM w, platform::LPARAM lp) {
+        return HandleSoundDeviceMessage(m, w, lp) != 0;
+    };
     l.handleMidiMessage = [](std::uint32_t, platform::WPARAM, platform::LPARAM) { return false; };
     l.fadeOutAmbientSound = [] {};
     l.fadeOutPositionalSounds = [] {};

@@ -45,7 +45,13 @@ TEST_F(StartAppTest, EveryFailedStepTakesDownWhatCameBeforeInReverse) {
         {"window canvas", [](AppLayers& l) { l.canvasCreateWindow = [](platform::HWND) { return AppCanvas{0}; }; },
          Tail(12)},
         {"back buffer", [](AppLayers& l) { l.backBufferCreate = [] { return false; }; }, Tail(13)},
-        {"sound focus", [](AppLayers& l) { l.setSoundFocus = [](platform::HWND) { return 1; }; }, Tail(14)},
+        // The mixer holds the window as its focus from its start, so the focus is given back all the same.
+        {"sound focus", [](AppLayers& l) { l.setSoundFocus = [](platform::HWND) { return 1; }; },
+         [] {
+             std::vector<std::string> v = Tail(14);
+             v.insert(v.begin(), "sound focus");
+             return v;
+         }()},
         {"midi focus", [](AppLayers& l) { l.setMidiFocus = [](platform::HWND) { return 1; }; },
          [] {
              std::vector<std::string> v = Tail(14);
