@@ -56,8 +56,19 @@ bool ReadLayout(const std::uint8_t* p, std::uint32_t size, bool big, SidLayout& 
         (l.envelope < l.headerEnd || static_cast<std::uint64_t>(l.envelope) + kPointSize * l.points > size)) {
         return false;
     }
-    if (l.name != 0 && (l.name >= size || std::memchr(p + l.name, 0, size - l.name) == nullptr)) {
-        return false;
+    // The name is not swapped: it may not share bytes with what is, or the swap would move its end.
+    if (l.name != 0) {
+        const std::uint64_t envelopeEnd = l.envelope + static_cast<std::uint64_t>(kPointSize) * l.points;
+        std::uint64_t limit = size;
+        if (l.envelope != 0 && l.name < l.envelope) {
+            limit = l.envelope;
+        } else if (l.envelope != 0 && l.name < envelopeEnd) {
+            return false;
+        }
+        if (l.name < l.headerEnd || l.name >= limit ||
+            std::memchr(p + l.name, 0, static_cast<std::size_t>(limit - l.name)) == nullptr) {
+            return false;
+        }
     }
     out = l;
     return true;

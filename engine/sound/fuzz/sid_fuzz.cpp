@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             __builtin_trap();
         }
         EnvelopeAtRecord(copy.data(), n, t);
-    } else if (std::memcmp(copy.data(), data, size) != 0) {
+    } else if (size > 0 && std::memcmp(copy.data(), data, size) != 0) {
         __builtin_trap();
     }
     if (SidRecordFits(data, n)) {

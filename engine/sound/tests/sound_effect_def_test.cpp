@@ -111,6 +111,8 @@ TEST_F(SoundEffectDefTest, BadCountsAndOffsetsAreRefusedBeforeAnySwap) {
             {"envelope offset past the end", Patch32(good, 28, size - 4, big)},
             {"envelope inside the header", Patch32(good, 28, 12, big)},
             {"name offset past the end", Patch32(good, 32, size, big)},
+            {"name inside the header", Patch32(good, 32, 20, big)},
+            {"name inside the envelope", Patch32(good, 32, 60, big)},
             {"name without its NUL",
              [&] {
                  auto r = good;
