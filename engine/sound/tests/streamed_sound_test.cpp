@@ -9,7 +9,9 @@
 
 #include "engine/sound/sample_format.h"
 #include "engine/sound/sample_layout.h"
+#include "engine/sound/sound_channels.h"
 #include "engine/sound/sound_mixer.h"
+#include "engine/sound/sound_sources.h"
 #include "engine/sound/tests/sound_resources.h"
 #include "platform/audio.h"
 #include "platform/testing.h"
@@ -250,6 +252,38 @@ TEST_F(StreamedSoundTest, PauseAndResumeKeepThePosition) {
     EXPECT_TRUE(std::equal(f.decoded.begin(), f.decoded.end(), first.begin()));
     std::uint32_t handle = stream;
     DestroyStreamedSound(&handle);
+}
+
+int gDone = 0;
+void CountDone(int, std::uint32_t, MemHandle sample, std::uintptr_t) {
+    EXPECT_EQ(sample, 0u);
+    ++gDone;
+}
+
+TEST_F(StreamedSoundTest, TheChannelLayerHearsAStreamedSoundEndOnce) {
+    ResetSoundChannels();
+    ResetSoundSources();
+    InstallStreamSources();
+    const Fixture f = Make(true, 64 * 100);
+    ASSERT_NE(Pack("Stream.KVX", {fixtures::MakeResource("AIF", 12, f.file)}), 0u);
+    gDone = 0;
+    SetChannelDoneCallback(CountDone);
+    const int channel = PlaySampleStreamed(12, 0, 1024, 0);
+    SetChannelDoneCallback(nullptr);
+    ASSERT_GE(channel, 0);
+    EXPECT_EQ(IsChannelStreamed(channel), 1);
+    std::vector<std::int16_t> out;
+    std::vector<std::int16_t> step(kStep * 2);
+    for (int i = 0; i < 300; ++i) {
+        platform::AudioPull(step.data(), kStep);
+        out.insert(out.end(), step.begin(), step.end());
+        RunSoundChannelService();
+    }
+    EXPECT_TRUE(std::equal(f.decoded.begin(), f.decoded.end(), out.begin()));
+    EXPECT_EQ(gDone, 1);
+    EXPECT_EQ(IsChannelStreamed(channel), 0);
+    EXPECT_EQ(StreamedSoundCount(), 0u);
+    ResetSoundSources();
 }
 
 TEST_F(StreamedSoundTest, WhatCannotStreamIsRefusedAndLeavesNothing) {
