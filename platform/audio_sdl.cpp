@@ -1,4 +1,9 @@
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/audio_internal.h"
 #include "platform/internal.h"
@@ -7,12 +12,45 @@ namespace platform::detail {
 namespace {
 SDL_AudioDeviceID g_device = 0;
 bool g_subsystem = false;
+
+// The sound libraries under SDL write their own complaints to stderr while a missing device is probed;
+// the program says once, in its own words, that it runs without sound. GP2_TRACE=1 lets them through.
+class QuietStderr {
+public:
+    QuietStderr() {
+        const char* trace = std::getenv("GP2_TRACE");
+        if (trace != nullptr && std::strcmp(trace, "1") == 0) {
+            return;
+        }
+        int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (null < 0) {
+            return;
+        }
+        saved_ = ::dup(2);
+        if (saved_ >= 0) {
+            ::dup2(null, 2);
+        }
+        ::close(null);
+    }
+    ~QuietStderr() {
+        if (saved_ >= 0) {
+            ::dup2(saved_, 2);
+            ::close(saved_);
+        }
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+private:
+    int saved_ = -1;
+};
 } // namespace
 
 bool SdlAudioOpen(std::uint32_t rate, std::string& error) {
     if (g_device != 0) {
         return true;
     }
+    QuietStderr quiet;
     if (!g_subsystem) {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             error = SDL_GetError();

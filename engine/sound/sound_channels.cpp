@@ -19,6 +19,9 @@ struct Layer {
     ChannelDoneCallback callback = nullptr;
     std::uintptr_t data = 0;
     std::uint32_t lastService = 0;
+    // The first pass runs whatever the clock says: against a start value of 0, a clock in the upper
+    // half of its range would look 24 days early and hold the service back until it wrapped.
+    bool serviced = false;
     std::uint16_t serviceGuard = 0;
 };
 Layer gLayer;
@@ -77,7 +80,10 @@ int PlayOnChannel(MemHandle sample, const char* path, std::int16_t priority, int
         }
         return -1;
     }
-    StopChannel(channel);
+    // An appended sound queues behind the one playing; any other takes the channel over.
+    if (GetSoundAppend() == 0) {
+        StopChannel(channel);
+    }
     SetChannelFadeVolumeAndPan(channel, volume, pan);
     SoundChannel record;
     record.loop = GetSoundLoop();
@@ -166,9 +172,10 @@ const SoundChannel& GetSoundChannel(int channel) {
 
 int ServiceSoundChannels() {
     std::uint32_t now = platform::TimeMs();
-    if (std::int32_t(now - gLayer.lastService) < std::int32_t(kServiceGateMs)) {
+    if (gLayer.serviced && std::int32_t(now - gLayer.lastService) < std::int32_t(kServiceGateMs)) {
         return 0;
     }
+    gLayer.serviced = true;
     gLayer.lastService = now;
     platform::AudioService();
     return RunSoundChannelService();
@@ -576,7 +583,13 @@ int PickOnMask(std::uint32_t mask) {
 
 std::uint32_t PlaySampleOnMask(std::uint32_t mask, MemHandle sample) {
     int channel = PickOnMask(mask);
-    return channel >= 0 ? MixerPlaySample(channel, sample) : 0;
+    if (channel < 0) {
+        if (GetSoundFreeWhenDone() != 0) {
+            FreeSample(&sample);
+        }
+        return 0;
+    }
+    return MixerPlaySample(channel, sample);
 }
 
 std::uint32_t PlayDataOnMask(std::uint32_t mask, int bits, int channels, int rate, std::uint32_t frames,

@@ -1,8 +1,12 @@
 #include "engine/ui/app_startup.h"
 
+#include <cstdlib>
 #include <functional>
 
+#include "engine/sound/sound_mixer.h"
 #include "engine/ui/tests/shell_fixture.h"
+#include "platform/audio.h"
+#include "platform/audio_testing.h"
 
 namespace {
 
@@ -79,6 +83,35 @@ TEST_F(StartAppTest, EveryFailedStepTakesDownWhatCameBeforeInReverse) {
         EXPECT_EQ(GetAppLevel(), AppLevel::kDown);
         EXPECT_FALSE(platform::IsWindow(GetMainWindow()) && GetMainWindow() != 0);
     }
+}
+
+// The shell's sound start opens SDL audio where a driver opens; where none does, it says so once and
+// starts on the silent device.
+TEST_F(StartAppTest, SoundStartsOnTheRealDeviceOrSilentlyWithOneNotice) {
+    RegisterMainClass();
+    platform::AudioTestTryRealBackend(true);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ASSERT_EQ(StartApp(), 1);
+    EXPECT_TRUE(platform::AudioDeviceIsReal());
+    EXPECT_EQ(IsSoundMixerReady(), 1);
+    EXPECT_EQ(GetSoundChannelCount(), 8);
+    StopApp();
+
+    Fresh();
+    RegisterMainClass();
+    platform::AudioTestTryRealBackend(true);
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    ::testing::internal::CaptureStderr();
+    ASSERT_EQ(StartApp(), 1);
+    std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(platform::AudioDeviceIsReal());
+    EXPECT_EQ(IsSoundMixerReady(), 1);
+    StopApp();
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    platform::AudioTestReset();
+    std::size_t first = said.find("no audio device");
+    ASSERT_NE(first, std::string::npos) << said;
+    EXPECT_EQ(said.find("no audio device", first + 1), std::string::npos) << said;
 }
 
 TEST_F(StartAppTest, StopAppTakesEverythingDownInOrderAfterTheHostStops) {
