@@ -1,5 +1,6 @@
 #include "engine/sound/sample_format.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -123,8 +124,9 @@ std::vector<std::int16_t> DecodeIma(SampleFormat format, const std::vector<std::
 }
 
 std::vector<std::uint8_t> Packet(std::uint8_t head0, std::uint8_t head1, std::uint8_t codes) {
-    std::vector<std::uint8_t> p = {head0, head1};
-    p.insert(p.end(), 32, codes);
+    std::vector<std::uint8_t> p(kIma4PacketBytes, codes);
+    p[0] = head0;
+    p[1] = head1;
     return p;
 }
 
@@ -148,9 +150,11 @@ TEST(SampleFormatTest, ImaPacketsDecodeByTheStandardTables) {
 }
 
 TEST(SampleFormatTest, StereoImaBlocksAreLeftThenRightInterleaved) {
-    std::vector<std::uint8_t> block = Packet(0x00, 0x00, 0x77);
+    const std::vector<std::uint8_t> left = Packet(0x00, 0x00, 0x77);
     const std::vector<std::uint8_t> right = Packet(0x00, 0x00, 0xFF);
-    block.insert(block.end(), right.begin(), right.end());
+    std::vector<std::uint8_t> block(left);
+    block.resize(2 * kIma4PacketBytes);
+    std::copy(right.begin(), right.end(), block.begin() + kIma4PacketBytes);
     const auto frames = DecodeIma(kFormatIma4Stereo, block);
     ASSERT_EQ(frames.size(), 128u);
     EXPECT_EQ(frames[0], 11);

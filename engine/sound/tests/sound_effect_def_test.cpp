@@ -116,7 +116,9 @@ TEST_F(SoundEffectDefTest, BadCountsAndOffsetsAreRefusedBeforeAnySwap) {
             {"name without its NUL",
              [&] {
                  auto r = good;
-                 r.back() = 'x';
+                 if (!r.empty()) {
+                     r.back() = 'x';
+                 }
                  return r;
              }()},
             {"parameter count past the end", Patch16(good, 38, 2000, big)},
