@@ -34,6 +34,10 @@ std::uint16_t FormatFrameSize(SampleFormat format);
 // Converts `blocks` stored blocks from source into buffer frames at destination; answers the frames
 // written (0 for an unknown format). Both areas must hold the whole count.
 std::uint32_t ConvertBlocks(SampleFormat format, void* destination, const void* source, std::uint32_t blocks);
+inline std::uint32_t ConvertBlocks(const SoundSample& header, void* destination, const void* source,
+                                   std::uint32_t blocks) {
+    return ConvertBlocks(header.format, destination, source, blocks);
+}
 
 // 16.16 fixed point, 0x10000 = the sample's own rate. Answers the previous factor.
 std::uint32_t SetSampleRateFactor(std::uint32_t factor);

@@ -128,6 +128,10 @@ TEST(SampleLayoutTest, StereoImaOfTenPacketsGives640Frames) {
     EXPECT_EQ(LayoutFrames(l), 640u);
     EXPECT_EQ(FormatFrameSize(l.format), 4);
     EXPECT_EQ(l.loopEnd, 10u);
+    // The golden frames are the independent reader's.
+    const fixtures::ReferenceSound ref = fixtures::DecodeWithSndfile(file);
+    ASSERT_TRUE(ref.ok);
+    EXPECT_EQ(AsS16(Decode(file, l)), ref.samples);
 }
 
 TEST(SampleLayoutTest, DecodedDataEqualsTheIndependentReader) {
