@@ -13,32 +13,17 @@
 #include "engine/sound/sound_effects.h"
 #include "engine/sound/sound_mixer.h"
 #include "engine/sound/sound_sources.h"
-#include "engine/sound/tests/sound_resources.h"
+#include "engine/sound/tests/sound_player_fixture.h"
 #include "platform/audio.h"
 #include "platform/testing.h"
 
 namespace {
 
-class DemoSoundsTest : public SoundResourceTest {
+class DemoSoundsTest : public SoundPlayerTest {
 protected:
     void SetUp() override {
-        SoundResourceTest::SetUp();
-        platform::testing::SetSteppedClock(10000);
-        ASSERT_EQ(InitSoundMixer(1, 8, 2, 16, 44100), 0);
-        ResetSoundChannels();
-        ResetSoundSources();
-        InstallSoundSources();
-        ResetSoundEffects();
+        SoundPlayerTest::SetUp();
         ASSERT_NE(Pack("GOA.KVX", fixtures::DemoSoundResources()), 0u);
-    }
-    void TearDown() override {
-        StopAllChannels();
-        ResetSoundEffects();
-        ShutdownSoundMixer();
-        ResetSoundChannels();
-        ResetSoundSources();
-        platform::testing::UseRealClock();
-        SoundResourceTest::TearDown();
     }
 };
 

@@ -11,7 +11,7 @@
 #include "engine/sound/sound_mixer.h"
 #include "engine/sound/sound_sources.h"
 #include "engine/sound/streamed_sound.h"
-#include "engine/sound/tests/sound_resources.h"
+#include "engine/sound/tests/sound_player_fixture.h"
 #include "platform/audio.h"
 #include "platform/testing.h"
 #include "tools/fixtures/sound_writer.h"
@@ -27,27 +27,8 @@ std::vector<std::uint8_t> Aiff(std::size_t frames, std::uint32_t rate = 22050) {
     return fixtures::BuildAiff(s);
 }
 
-class SoundEffectsTest : public SoundResourceTest {
+class SoundEffectsTest : public SoundPlayerTest {
 protected:
-    void SetUp() override {
-        SoundResourceTest::SetUp();
-        platform::testing::SetSteppedClock(10000);
-        ASSERT_EQ(InitSoundMixer(1, 8, 2, 16, 44100), 0);
-        ResetSoundChannels();
-        ResetSoundSources();
-        InstallSoundSources();
-        ResetSoundEffects();
-    }
-    void TearDown() override {
-        StopAllChannels();
-        ResetSoundEffects();
-        ShutdownSoundMixer();
-        ResetSoundChannels();
-        ResetSoundSources();
-        platform::testing::UseRealClock();
-        SoundResourceTest::TearDown();
-    }
-
     // Packs samples 1 (0.1 s) and 2 (2 s) and the definitions; answers each definition's handle.
     std::vector<MemHandle> Load(const std::vector<SidSpec>& specs) {
         std::vector<fixtures::PackedResource> list = {fixtures::MakeResource("AIF", 1, Aiff(2205)),
