@@ -16,6 +16,7 @@
 #include "engine/display/primitives.h"
 #include "engine/display/screen.h"
 #include "engine/sound/sound_channels.h"
+#include "engine/sound/sound_effects.h"
 #include "engine/sound/sound_mixer.h"
 #include "engine/sound/sound_requests.h"
 #include "engine/ui/main_window.h"
@@ -302,7 +303,9 @@ void AppLayersReset() {
     };
 
     l.serviceSoundChannels = [] { ServiceSoundChannels(); };
-    l.serviceSoundEffects = [] {};
+    // Samples load by id and stream for the channel layer; effects follow their envelopes each pass.
+    InstallSoundSources();
+    l.serviceSoundEffects = [] { ServiceSoundEffects(); };
     l.stepSoundFades = [] {};
     l.serviceSoundSequence = [] {};
     l.preloadIdle = [] {};

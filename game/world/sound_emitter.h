@@ -56,7 +56,7 @@ struct SoundEmitterSoundOps {
     int (*move)(std::uint32_t effect, std::int16_t x, std::int16_t y, std::int16_t z);
     int (*remove)(std::uint32_t effect);
     void (*detach)(std::uint32_t effect);
-    std::uint16_t (*isLooping)(std::uint32_t effect);
+    int (*isLooping)(std::uint32_t effect);
     int (*channelOf)(std::uint32_t effect);
     int (*pauseChannel)(int channel);
     int (*resumeChannel)(int channel);

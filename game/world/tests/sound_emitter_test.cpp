@@ -23,7 +23,7 @@ SoundEmitterSoundOps RecordingOps() {
         return 1;
     };
     ops.detach = [](std::uint32_t e) { gCalls.push_back("detach " + std::to_string(e)); };
-    ops.isLooping = [](std::uint32_t e) { return static_cast<std::uint16_t>(e & 1); };
+    ops.isLooping = [](std::uint32_t e) { return static_cast<int>(e & 1); };
     ops.channelOf = [](std::uint32_t e) { return static_cast<int>(e & 0xF); };
     ops.pauseChannel = [](int c) {
         gCalls.push_back("pause " + std::to_string(c));
