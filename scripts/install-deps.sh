@@ -9,6 +9,7 @@ packages=(
     build-essential cmake pkg-config clang libclang-rt-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libsdl2-dev
+    libenet-dev
     xvfb xauth
 )
 
