@@ -205,6 +205,12 @@ void SessionNode::HandleHostFrame(std::uint32_t peer, const Frame& frame, bool r
         players_.push_back(Player{id, frame.name, peer});
         state.player = id;
         SendFrame(peer, MakeFrame(FrameKind::kPlayerCreated, id), true);
+        // The newcomer learns of the players already there, the others of the newcomer.
+        for (const Player& p : players_) {
+            if (p.peer != 0 && p.peer != peer) {
+                SendFrame(peer, MakeFrame(FrameKind::kNoticeCreate, p.id, p.name), true);
+            }
+        }
         PushCreateNotice(id, frame.name);
         for (auto& [other, otherState] : peers_) {
             if (other != peer && otherState.player != 0) {
