@@ -13,6 +13,8 @@ int NetStart() {
     NetClearSessions();
     PlayerTableReset();
     if (NetCreateDirectPlay() != 0) {
+        // The program plays on alone: sends to the host must reach this side again.
+        NetSetIds(kNetNoPlayer, kNetNoPlayer);
         return 1;
     }
     NetSetActive(1);

@@ -18,6 +18,13 @@
 #include "platform/testing.h"
 
 class NetTest : public ::testing::Test {
+public:
+    // Every message the handler was given: its bytes as they were at the call.
+    static std::vector<std::vector<std::uint8_t>>& Seen() {
+        static std::vector<std::vector<std::uint8_t>> seen;
+        return seen;
+    }
+
 protected:
     void SetUp() override {
         platform::testing::ResetAll();
@@ -33,11 +40,6 @@ protected:
         platform::testing::ResetAll();
     }
 
-    // Every message the handler was given: its bytes as they were at the call.
-    static std::vector<std::vector<std::uint8_t>>& Seen() {
-        static std::vector<std::vector<std::uint8_t>> seen;
-        return seen;
-    }
     static void Record(NetMessage* m) { Seen().emplace_back(m->bytes, m->bytes + m->length); }
     static std::vector<std::uint32_t> SeenTypes() {
         std::vector<std::uint32_t> types;
