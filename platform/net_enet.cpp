@@ -9,6 +9,7 @@
 
 #include "platform/internal.h"
 #include "platform/net_node.h"
+#include "platform/system.h"
 
 namespace platform::detail {
 namespace {
@@ -108,10 +109,12 @@ public:
         return true;
     }
     bool Wait(std::uint32_t ms) override {
+        // Before a session is open only the query socket can bring anything.
         if (host_ == nullptr) {
-            return false;
+            SleepMs(ms);
+        } else {
+            ServiceOnce(ms);
         }
-        ServiceOnce(ms);
         return true;
     }
     bool OpenQueryPort(std::uint16_t port) override {
