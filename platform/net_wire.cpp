@@ -18,14 +18,17 @@ void PutU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
 }
 
 void PutGuid(std::vector<std::uint8_t>& out, const Guid& g) {
-    out.insert(out.end(), g.bytes.begin(), g.bytes.end());
+    for (std::uint8_t b : g.bytes) {
+        out.push_back(b);
+    }
 }
 
 // A name field always carries its NUL: longer names are cut.
 void PutName(std::vector<std::uint8_t>& out, const std::string& name) {
     std::size_t n = std::min<std::size_t>(std::strlen(name.c_str()), kNetNameSize - 1);
-    out.insert(out.end(), name.begin(), name.begin() + std::ptrdiff_t(n));
-    out.insert(out.end(), kNetNameSize - n, 0);
+    for (std::size_t i = 0; i < kNetNameSize; ++i) {
+        out.push_back(i < n ? std::uint8_t(name[i]) : 0);
+    }
 }
 
 // A reader that never passes its end; every getter answers 0 once it would.
@@ -157,7 +160,8 @@ std::vector<std::uint8_t> EncodeFrame(const Frame& f) {
         PutU32(out, f.id);
         PutU32(out, f.to);
         if (f.payloadSize != 0) {
-            out.insert(out.end(), f.payload, f.payload + f.payloadSize);
+            out.resize(kDataHeaderSize + f.payloadSize);
+            std::memcpy(out.data() + kDataHeaderSize, f.payload, f.payloadSize);
         }
         break;
     case FrameKind::kNoticeCreate:

@@ -7,7 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/memory_handles.h"
+#include "game/session/net_mode.h"
+#include "game/session/net_queue.h"
 #include "game/session/zero_run.h"
+#include "tools/fixtures/net_messages.h"
 
 namespace {
 
@@ -198,4 +202,27 @@ TEST(NetMessage, CheckedViewRefusesEveryKindOfBadMessage) {
         Bytes b = c.make();
         EXPECT_EQ(NetCheckMessage(b.data(), std::uint32_t(b.size()), c.transportFrom, c.context), c.expected) << c.what;
     }
+}
+
+TEST(NetMessage, WrittenWireDataReadsBackThroughTheCheckedView) {
+    ASSERT_EQ(MemHandleInit(64, 16), 1);
+    const NetCheckContext client{5, 1, 2};
+    fixtures::NetBytes raw = {5, 0, 0, 7, 0, 0, 0, 0, 0, 9, 1, 1, 0, 0, 0, 0, 2};
+    fixtures::NetBytes bundle = fixtures::BundleBytes(kNetMsgWorldBundle, 1, 11, raw, {0, 0, 3}, true);
+    ASSERT_EQ(NetCheckMessage(bundle.data(), std::uint32_t(bundle.size()), 1, client), NetCheck::kOk);
+    NetSetMode(2);
+    NetMessage m{bundle.data(), std::uint32_t(bundle.size())};
+    std::uint32_t a = NetGetU16(m, kNetHeaderSize);
+    ReceivedMessage* part = NewReceivedMessage(NetHeader{600, 1, 0, 11, 0}, bundle.data() + kBundleHeadSize, a);
+    ASSERT_NE(part, nullptr);
+    ASSERT_EQ(part->header.size, raw.size());
+    auto* p = static_cast<std::uint8_t*>(MemHandleLock(part->payload));
+    EXPECT_EQ(fixtures::NetBytes(p, p + raw.size()), raw);
+    MemHandleUnlock(part->payload);
+    DeleteReceivedMessage(&part);
+    NetSetMode(kNetModeSingle);
+
+    fixtures::NetBytes text = fixtures::TextBytes(1, 20, 4, 7, 2, "relayed");
+    EXPECT_EQ(NetCheckMessage(text.data(), std::uint32_t(text.size()), 1, client), NetCheck::kOk);
+    MemHandleShutdown();
 }
