@@ -30,6 +30,8 @@ bool gToldUnavailable = false;
 void NoErrorHook(platform::HRESULT) {}
 NetErrorHook gErrorHook = NoErrorHook;
 
+// An enumeration notice with this flag carries no session to list.
+constexpr std::uint32_t kSessionNoticeSkipped = 0x20;
 constexpr std::uint32_t kSessionKeepAlive = platform::DPSESSION_KEEPALIVE;
 constexpr std::uint32_t kSessionLocked = platform::DPSESSION_NEWPLAYERSDISABLED | platform::DPSESSION_JOINDISABLED;
 
@@ -250,7 +252,7 @@ bool NetSessionFound(const platform::SessionDesc* desc, std::uint32_t flags) {
     if ((flags & platform::DPESC_TIMEDOUT) != 0) {
         return false;
     }
-    if ((flags & platform::DPENUMSESSIONS_STOPASYNC) != 0 || desc == nullptr) {
+    if ((flags & kSessionNoticeSkipped) != 0 || desc == nullptr) {
         return true;
     }
     if (NetFindSessionInfo(desc->instance) != nullptr || gSessionCount >= kMaxSessions) {

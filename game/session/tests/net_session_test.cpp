@@ -341,6 +341,8 @@ TEST(SessionList, DropsDuplicatesAndHoldsAtMostThirtyOne) {
     platform::SessionDesc d;
     d.maxPlayers = 8;
     d.currentPlayers = 2;
+    EXPECT_TRUE(NetSessionFound(&d, 0x20)); // a notice without a session to list
+    EXPECT_EQ(NetGetSessionCount(), 0);
     for (int i = 0; i < 40; ++i) {
         d.instance.bytes[0] = std::uint8_t(i);
         d.name = "S" + std::to_string(i) + std::string(80, 'x');
