@@ -3,6 +3,7 @@
 #include "platform/backend.h"
 #include "platform/host_events.h"
 #include "platform/internal.h"
+#include "platform/net_testing.h"
 #include "platform/system.h"
 
 namespace platform::testing {
@@ -11,6 +12,8 @@ void ResetAll() {
     WindowSystemReset();
     SystemReset();
     detail::ResetDialogs();
+    UseLoopbackNet(false);
+    FailNetStart(false);
 }
 
 bool Post(HWND hwnd, std::uint32_t message, WPARAM wParam, LPARAM lParam) {

@@ -10,6 +10,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libsdl2-dev
     libsndfile1-dev
+    libenet-dev
     xvfb xauth
 )
 

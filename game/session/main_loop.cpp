@@ -6,6 +6,7 @@
 #include "engine/ui/app_entry.h"
 #include "engine/ui/app_layers.h"
 #include "engine/ui/app_startup.h"
+#include "game/session/net_session.h"
 #include "platform/system.h"
 #include "platform/window.h"
 
@@ -312,6 +313,7 @@ void MainLoopReset() {
 
 void InstallMainLoop() {
     SetAppMainLoop(MainLoop);
+    InstallNetSession();
     AppLayers& layers = GetAppLayers();
     layers.startGameCore = [] {
         SetRunFlags(kRunFlagsMenus);
