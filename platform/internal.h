@@ -68,6 +68,7 @@ NativeRect NativeGetRect(void* native);
 void NativeMove(void* native, const NativeRect& rect);
 void NativeRaise(void* native);
 void NativeShowCursor(bool show);
+void NativeSetCursor(std::uint32_t cursor);
 void NativeWarpCursor(void* native, std::int32_t x, std::int32_t y);
 // Pending desktop events, with native window ids still to be turned into handles.
 struct NativeEvent {

@@ -1,5 +1,8 @@
 #include "platform/testing.h"
 
+#include "platform/gdi.h"
+#include "platform/input.h"
+
 #include "platform/backend.h"
 #include "platform/host_events.h"
 #include "platform/internal.h"
@@ -11,6 +14,8 @@ void ResetAll() {
     WindowSystemReset();
     SystemReset();
     detail::ResetDialogs();
+    InputTestReset();
+    GdiTestSetStaticColours(false);
 }
 
 bool Post(HWND hwnd, std::uint32_t message, WPARAM wParam, LPARAM lParam) {

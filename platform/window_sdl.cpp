@@ -276,6 +276,25 @@ void NativeShowCursor(bool show) {
     }
 }
 
+void NativeSetCursor(std::uint32_t cursor) {
+    if (g_video != VideoState::kOpen) {
+        return;
+    }
+    // The three system cursors are made once and kept for the run, as SDL expects of a set cursor.
+    static SDL_Cursor* arrow = nullptr;
+    static SDL_Cursor* busy = nullptr;
+    static SDL_Cursor* hand = nullptr;
+    SDL_Cursor** slot = cursor == kCursorBusy ? &busy : cursor == kCursorHand ? &hand : &arrow;
+    if (*slot == nullptr) {
+        *slot = SDL_CreateSystemCursor(cursor == kCursorBusy   ? SDL_SYSTEM_CURSOR_WAIT
+                                       : cursor == kCursorHand ? SDL_SYSTEM_CURSOR_HAND
+                                                               : SDL_SYSTEM_CURSOR_ARROW);
+    }
+    if (*slot != nullptr) {
+        SDL_SetCursor(*slot);
+    }
+}
+
 void NativeWarpCursor(void* native, std::int32_t x, std::int32_t y) {
     if (native != nullptr) {
         SDL_WarpMouseInWindow(Sdl(native), x, y);

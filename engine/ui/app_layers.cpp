@@ -16,6 +16,8 @@
 #include "engine/display/palette.h"
 #include "engine/display/primitives.h"
 #include "engine/display/screen.h"
+#include "engine/ui/cursor.h"
+#include "engine/ui/input_state.h"
 #include "engine/ui/main_window.h"
 #include "platform/display.h"
 #include "platform/gdi.h"
@@ -294,11 +296,11 @@ void AppLayersReset() {
     l.stopwatchClearAll = [] { StopwatchClearAll(); };
     l.stopwatchFreeAll = [] { StopwatchFreeAll(); };
 
-    l.inputStart = [] { return true; };
-    l.inputStop = [] {};
-    l.inputUseKeyboard = [](bool) {};
-    l.inputUseMouse = [](bool) {};
-    l.inputAcquireAll = [](bool) {};
+    l.inputStart = [] { return InputStart() != 0; };
+    l.inputStop = [] { InputStop(); };
+    l.inputUseKeyboard = [](bool on) { InputUseKeyboard(on ? 1 : 0); };
+    l.inputUseMouse = [](bool on) { InputUseMouse(on ? 1 : 0); };
+    l.inputAcquireAll = [](bool on) { InputAcquireAll(on ? 1 : 0); };
 
     // The null sound and MIDI devices open without hardware.
     l.initSoundMixer = [](platform::HWND, int, int, int, int) { return 0; };
@@ -334,7 +336,7 @@ void AppLayersReset() {
     l.startGameCore = [] { return true; };
     l.stopGameCore = [] {};
     l.setArrowCursor = [] {};
-    l.cursorRestore = [] {};
+    l.cursorRestore = [] { CursorRestore(); };
     l.uiTick = [] {};
 
     l.serviceSoundChannels = [] {};
