@@ -178,6 +178,18 @@ bool VideoOpen() {
     return g_video == VideoState::kOpen;
 }
 
+std::string VideoDriverName() {
+    const char* driver = g_video == VideoState::kOpen ? SDL_GetCurrentVideoDriver() : nullptr;
+    return driver != nullptr ? driver : "";
+}
+
+void VideoClose() {
+    if (g_video == VideoState::kOpen) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    g_video = VideoState::kUntried;
+}
+
 void* NativeCreate(const std::string& title, const NativeRect& rect, bool popup) {
     if (!VideoOpen()) {
         return nullptr;
