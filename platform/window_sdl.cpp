@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/display_internal.h"
 #include "platform/internal.h"
 
 namespace platform::detail {
@@ -197,6 +198,9 @@ void* NativeCreate(const std::string& title, const NativeRect& rect, bool popup)
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
     if (popup) {
         flags |= SDL_WINDOW_BORDERLESS;
+    }
+    if (SdlReadDisplaySettings()) {
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     }
     int x = rect.x == 0 && rect.y == 0 ? static_cast<int>(SDL_WINDOWPOS_CENTERED) : rect.x;
     int y = rect.x == 0 && rect.y == 0 ? static_cast<int>(SDL_WINDOWPOS_CENTERED) : rect.y;
