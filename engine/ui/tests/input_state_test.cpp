@@ -1,3 +1,4 @@
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include "engine/ui/cursor.h"
@@ -272,6 +273,34 @@ TEST_F(InputStateTest, CursorShowCounterMovesOneStepAtATime) {
     EXPECT_EQ(platform::GetMouseSpeed().acceleration, 3u);
     MouseSpeedRestoreSystem();
     EXPECT_EQ(platform::GetMouseSpeed().acceleration, platform::MouseSpeed{}.acceleration);
+}
+
+TEST_F(InputStateTest, SeventeenSdlVirtualJoysticksKeepSixteen) {
+    platform::testing::UseSdlJoysticks(true);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
+    std::vector<int> attached;
+    for (int i = 0; i < 17; ++i) {
+        attached.push_back(SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 2, 2, i == 4 ? 1 : 0));
+        ASSERT_GE(attached.back(), 0) << SDL_GetError();
+    }
+    SDL_Joystick* fifth = SDL_JoystickOpen(attached[4]);
+    ASSERT_NE(fifth, nullptr);
+    SDL_JoystickSetVirtualAxis(fifth, 0, -32768);
+    SDL_JoystickSetVirtualAxis(fifth, 1, 32767);
+    SDL_JoystickSetVirtualHat(fifth, 0, SDL_HAT_DOWN);
+    Start();
+    EXPECT_EQ(InputDevicesJoystickCount(), 16);
+    InputUseJoystick(4, 1);
+    InputPollAll();
+    EXPECT_EQ(InputJoystickPresent(15), 1);
+    EXPECT_EQ(StickDirection(4), 6); // down-left
+    EXPECT_EQ(PovDirection(4), 5);
+    InputStop();
+    SDL_JoystickClose(fifth);
+    for (auto it = attached.rbegin(); it != attached.rend(); ++it) {
+        SDL_JoystickDetachVirtual(*it);
+    }
+    SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
 }
 
 } // namespace
