@@ -4,6 +4,9 @@
 #include <optional>
 #include <string>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "platform/backend.h"
 #include "platform/testing.h"
 
@@ -36,6 +39,33 @@ private:
     std::optional<std::string> old_;
 };
 
+// The choice made afresh in a child process, as a program starting would: the video libraries a failed
+// display leaves behind (the message bus keeps an allocation) end with the child. "display" when not
+// headless.
+std::string ReasonInChild() {
+    int out[2];
+    if (pipe(out) != 0) {
+        return "pipe failed";
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(out[0]);
+        ResetHeadlessChoice();
+        const std::string reason = IsHeadless() ? HeadlessReason() : "display";
+        (void)!write(out[1], reason.data(), reason.size());
+        _exit(0);
+    }
+    close(out[1]);
+    std::string reason;
+    char buffer[256];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) {
+        reason.append(buffer, std::size_t(n));
+    }
+    close(out[0]);
+    waitpid(pid, nullptr, 0);
+    return reason;
+}
+
 TEST(Backend, HeadlessRunsSayWhy) {
     struct Case {
         const char* headless;
@@ -55,9 +85,8 @@ TEST(Backend, HeadlessRunsSayWhy) {
         EnvSetting driver("SDL_VIDEODRIVER", c.driver);
         EnvSetting display("DISPLAY", c.display);
         EnvSetting wayland("WAYLAND_DISPLAY", nullptr);
-        ResetHeadlessChoice();
-        EXPECT_TRUE(IsHeadless()) << c.reason;
-        EXPECT_EQ(HeadlessReason().rfind(c.reason, 0), 0u) << HeadlessReason();
+        const std::string reason = ReasonInChild();
+        EXPECT_EQ(reason.rfind(c.reason, 0), 0u) << reason;
     }
     ForceHeadless(true);
     testing::ResetAll();

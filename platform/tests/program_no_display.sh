@@ -8,6 +8,11 @@ d=$(mktemp -d) || exit 1
 trap 'rm -rf "$d"' EXIT
 cd "$d" || exit 1
 echo '300 WM_CLOSE 0 0' > close.txt
+# The desktop's message bus library keeps an allocation to the end of the process; in a leak-checked
+# build it is not ours to answer for.
+echo 'leak:libdbus-1.so' > lsan.supp
+LSAN_OPTIONS="suppressions=$d/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+export LSAN_OPTIONS
 env -u GP2_HEADLESS -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:987 GP2_SCRIPT="$d/close.txt" \
     XDG_RUNTIME_DIR="$d" GP2_TRACE=1 timeout 30 "$program" 2> trace.txt
 status=$?
