@@ -3,11 +3,13 @@
 #include "platform/backend.h"
 #include "platform/host_events.h"
 #include "platform/internal.h"
+#include "platform/media.h"
 #include "platform/system.h"
 
 namespace platform::testing {
 
 void ResetAll() {
+    MediaReset();
     WindowSystemReset();
     SystemReset();
     detail::ResetDialogs();

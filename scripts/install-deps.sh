@@ -9,6 +9,8 @@ packages=(
     build-essential cmake pkg-config clang libclang-rt-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libsdl2-dev
+    libfluidsynth-dev fluid-soundfont-gm libsndfile1-dev
+    libavformat-dev libavcodec-dev libswscale-dev libswresample-dev
     xvfb xauth
 )
 
