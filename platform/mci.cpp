@@ -75,6 +75,7 @@ struct State {
     std::map<std::uint32_t, std::unique_ptr<Device>> devices;
     std::uint32_t nextId = 1;
     std::uint32_t midiDevices = 1;
+    bool auxVolumeControl = true;
     std::vector<std::uint32_t> auxVolume; // per CD drive
     bool inService = false;
 };
@@ -777,7 +778,7 @@ std::uint32_t auxGetDevCaps(std::uint32_t deviceId, AUXCAPS& caps) {
         return MMSYSERR_BADDEVICEID;
     }
     caps.technology = AUXCAPS_CDAUDIO;
-    caps.support = AUXCAPS_VOLUME | AUXCAPS_LRVOLUME;
+    caps.support = gMedia.auxVolumeControl ? AUXCAPS_VOLUME | AUXCAPS_LRVOLUME : 0;
     return MMSYSERR_NOERROR;
 }
 
@@ -823,6 +824,7 @@ void MediaReset() {
     gMedia.devices.clear();
     gMedia.nextId = 1;
     gMedia.midiDevices = 1;
+    gMedia.auxVolumeControl = true;
     gMedia.auxVolume.clear();
     gMedia.inService = false;
     detail::SequencerReset();
@@ -832,6 +834,9 @@ void MediaReset() {
 namespace testing {
 void SetMidiDeviceCount(std::uint32_t count) {
     gMedia.midiDevices = count;
+}
+void SetCdVolumeControl(bool supported) {
+    gMedia.auxVolumeControl = supported;
 }
 } // namespace testing
 
