@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "engine/core/file_layer.h"
 #include "engine/core/memory_blocks.h"
@@ -15,7 +16,14 @@
 #include "engine/display/direct_draw.h"
 #include "engine/display/primitives.h"
 #include "engine/display/screen.h"
+#include "engine/sound/cd_track_player.h"
+#include "engine/sound/midi_music.h"
+#include "engine/sound/music_hooks.h"
+#include "engine/sound/music_selector.h"
+#include "engine/ui/app_entry.h"
+#include "engine/ui/app_startup.h"
 #include "engine/ui/main_window.h"
+#include "platform/media.h"
 #include "platform/display.h"
 #include "platform/gdi.h"
 #include "platform/system.h"
@@ -44,7 +52,6 @@ AppCanvas gBackBuffer = 0;
 Rect16 gClip{};
 
 platform::HWND gSoundFocus = 0;
-platform::HWND gMidiFocus = 0;
 
 // One system block of this size proves the memory is there; it is given back at once.
 constexpr std::size_t kFreeMemoryProbe = 10240000;
@@ -127,6 +134,22 @@ void InstallStandInDisplay(AppLayers& l) {
     l.screenPaintBorders = [](const Rect16*, bool) {};
     l.screenDirtyListCreate = [](std::uint16_t) { return true; };
     l.screenDirtyListDestroy = [] {};
+}
+
+// The music and movie layers reach the shell, the settings profile and the main window through these.
+void InstallMusicHooks() {
+    MusicHooks& h = GetMusicHooks();
+    h.appTitle = [] { return std::string(AppTitle()); };
+    h.profileGet = [](const char* section, const char* key, const char* defaultValue) {
+        char value[256] = {};
+        ProfileGetString(section, key, defaultValue, value, sizeof value);
+        return std::string(value);
+    };
+    h.profileSet = [](const char* section, const char* key, const char* value) {
+        return ProfileSetString(section, key, value);
+    };
+    h.serviceBackground = [] { ServiceBackgroundTasks(); };
+    h.mainWindow = [] { return GetMainWindow(); };
 }
 
 void InstallDisplay(AppLayers& l) {
@@ -222,7 +245,6 @@ AppLayers& GetAppLayers() {
 void AppLayersReset() {
     gLayersReady = true;
     gSoundFocus = 0;
-    gMidiFocus = 0;
 
     AppLayers& l = gLayers;
     l = AppLayers{};
@@ -261,8 +283,11 @@ void AppLayersReset() {
     l.shutdownSoundMixer = [] {};
     l.soundRequestsInit = [] { return true; };
     l.soundRequestsShutdown = [] {};
-    l.midiInit = [] { return 0; };
-    l.midiShutdown = [] {};
+    l.midiInit = [] {
+        InstallMusicHooks();
+        return InitMidiMusic();
+    };
+    l.midiShutdown = [] { ShutdownMidiMusic(); };
     l.seedRandom = [] { SeedRandom(); };
     l.setSoundFocus = [](platform::HWND w) {
         gSoundFocus = w;
@@ -274,16 +299,9 @@ void AppLayersReset() {
         }
     };
     l.getSoundFocus = [] { return gSoundFocus; };
-    l.setMidiFocus = [](platform::HWND w) {
-        gMidiFocus = w;
-        return 0;
-    };
-    l.releaseMidiFocus = [](platform::HWND w) {
-        if (gMidiFocus == w) {
-            gMidiFocus = 0;
-        }
-    };
-    l.getMidiFocus = [] { return gMidiFocus; };
+    l.setMidiFocus = [](platform::HWND w) { return SetMidiFocus(w); };
+    l.releaseMidiFocus = [](platform::HWND w) { ReleaseMidiFocus(w); };
+    l.getMidiFocus = [] { return GetMidiFocus(); };
 
     l.displayPaletteExists = [] { return false; };
     l.releaseDisplayPalette = [] {};
@@ -306,14 +324,20 @@ void AppLayersReset() {
     l.serviceSoundSequence = [] {};
     l.preloadIdle = [] {};
     l.serviceResourceCache = [] {};
-    l.serviceCdPlayers = [] {};
+    // The media devices render and follow their ends in the same pass that follows the CD players.
+    l.serviceCdPlayers = [] {
+        platform::MediaService();
+        ServiceCdPlayers();
+    };
     l.netPump = [] { return 0; };
     l.pauseAllSound = [] {};
     l.resumeAllSound = [] {};
-    l.pauseMusic = [](bool) {};
+    l.pauseMusic = [](bool pause) { PauseMusic(pause); };
     l.handleSoundDeviceMessage = [](std::uint32_t, platform::WPARAM, platform::LPARAM) { return false; };
-    l.handleMidiMessage = [](std::uint32_t, platform::WPARAM, platform::LPARAM) { return false; };
-    l.fadeOutAmbientSound = [] {};
+    l.handleMidiMessage = [](std::uint32_t message, platform::WPARAM wParam, platform::LPARAM lParam) {
+        return HandleMidiMessage(message, wParam, lParam) != 0;
+    };
+    l.fadeOutAmbientSound = [] { FadeOutAmbientSound(); };
     l.fadeOutPositionalSounds = [] {};
     l.soundFadesRunning = [] { return false; };
     l.translateAccelerator = [](platform::HWND, const platform::MSG&) { return false; };
