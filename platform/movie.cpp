@@ -64,6 +64,11 @@ struct Movie {
     std::vector<std::int16_t> block;
     std::deque<std::int32_t> events;
     std::uint32_t shown = 0;
+
+    Movie() = default;
+    Movie(const Movie&) = delete;
+    Movie& operator=(const Movie&) = delete;
+    ~Movie();
 };
 
 std::unique_ptr<Movie> gMovie;
@@ -111,12 +116,9 @@ void Free(Movie& m) {
     }
 }
 
-struct MovieDeleter {
-    void operator()(Movie* m) const {
-        Free(*m);
-        delete m;
-    }
-};
+Movie::~Movie() {
+    Free(*this);
+}
 
 AVCodecContext* OpenDecoder(AVFormatContext* format, int stream) {
     const AVCodecParameters* par = format->streams[stream]->codecpar;
@@ -165,7 +167,7 @@ bool Prepare(Movie& m) {
     return m.packet != nullptr && m.frame != nullptr;
 }
 
-bool OpenWith(std::unique_ptr<Movie, MovieDeleter> m, const char* url) {
+bool OpenWith(std::unique_ptr<Movie> m, const char* url) {
     if (!gQuiet) {
         av_log_set_level(AV_LOG_QUIET); // failures are answers here, not console text
         gQuiet = true;
@@ -325,13 +327,13 @@ bool MovieOpen(const std::string& programPath) {
     if (programPath.empty() || programPath.size() > kMaxPathLength) {
         return false;
     }
-    std::unique_ptr<Movie, MovieDeleter> m(new Movie);
+    std::unique_ptr<Movie> m(new Movie);
     std::string host = HostPath(programPath);
     return OpenWith(std::move(m), host.c_str());
 }
 
 bool MovieOpenMemory(const std::uint8_t* data, std::size_t size) {
-    std::unique_ptr<Movie, MovieDeleter> m(new Movie);
+    std::unique_ptr<Movie> m(new Movie);
     m->memory.assign(data, data + size);
     auto* buffer = static_cast<std::uint8_t*>(av_malloc(kIoBufferSize));
     m->format = avformat_alloc_context();
