@@ -20,12 +20,15 @@
 #include "engine/sound/midi_music.h"
 #include "engine/sound/music_hooks.h"
 #include "engine/sound/music_selector.h"
+#include "engine/sound/sound_channels.h"
+#include "engine/sound/sound_mixer.h"
+#include "engine/sound/sound_requests.h"
 #include "engine/ui/app_entry.h"
 #include "engine/ui/app_startup.h"
 #include "engine/ui/main_window.h"
-#include "platform/media.h"
 #include "platform/display.h"
 #include "platform/gdi.h"
+#include "platform/media.h"
 #include "platform/system.h"
 
 namespace {
@@ -50,8 +53,6 @@ AppCanvas gCurrentCanvas = 0;
 AppCanvas gNextCanvas = 1;
 AppCanvas gBackBuffer = 0;
 Rect16 gClip{};
-
-platform::HWND gSoundFocus = 0;
 
 // One system block of this size proves the memory is there; it is given back at once.
 constexpr std::size_t kFreeMemoryProbe = 10240000;
@@ -244,7 +245,6 @@ AppLayers& GetAppLayers() {
 
 void AppLayersReset() {
     gLayersReady = true;
-    gSoundFocus = 0;
 
     AppLayers& l = gLayers;
     l = AppLayers{};
@@ -278,27 +278,22 @@ void AppLayersReset() {
     l.inputUseMouse = [](bool) {};
     l.inputAcquireAll = [](bool) {};
 
-    // The null sound and MIDI devices open without hardware.
-    l.initSoundMixer = [](platform::HWND, int, int, int, int) { return 0; };
-    l.shutdownSoundMixer = [] {};
-    l.soundRequestsInit = [] { return true; };
-    l.soundRequestsShutdown = [] {};
+    // Without a sound card the mixer runs on the silent device.
+    l.initSoundMixer = [](platform::HWND w, int voices, int channels, int bits, int rate) {
+        return InitSoundMixer(w, voices, channels, bits, rate);
+    };
+    l.shutdownSoundMixer = [] { ShutdownSoundMixer(); };
+    l.soundRequestsInit = [] { return InitSoundRequests() != 0; };
+    l.soundRequestsShutdown = [] { ShutdownSoundRequests(); };
     l.midiInit = [] {
         InstallMusicHooks();
         return InitMidiMusic();
     };
     l.midiShutdown = [] { ShutdownMidiMusic(); };
     l.seedRandom = [] { SeedRandom(); };
-    l.setSoundFocus = [](platform::HWND w) {
-        gSoundFocus = w;
-        return 0;
-    };
-    l.releaseSoundFocus = [](platform::HWND w) {
-        if (gSoundFocus == w) {
-            gSoundFocus = 0;
-        }
-    };
-    l.getSoundFocus = [] { return gSoundFocus; };
+    l.setSoundFocus = [](platform::HWND w) { return SetSoundFocus(w); };
+    l.releaseSoundFocus = [](platform::HWND w) { ReleaseSoundFocus(w); };
+    l.getSoundFocus = [] { return platform::HWND(GetSoundFocus()); };
     l.setMidiFocus = [](platform::HWND w) { return SetMidiFocus(w); };
     l.releaseMidiFocus = [](platform::HWND w) { ReleaseMidiFocus(w); };
     l.getMidiFocus = [] { return GetMidiFocus(); };
@@ -318,7 +313,7 @@ void AppLayersReset() {
     l.cursorRestore = [] {};
     l.uiTick = [] {};
 
-    l.serviceSoundChannels = [] {};
+    l.serviceSoundChannels = [] { ServiceSoundChannels(); };
     l.serviceSoundEffects = [] {};
     l.stepSoundFades = [] {};
     l.serviceSoundSequence = [] {};
@@ -330,10 +325,12 @@ void AppLayersReset() {
         ServiceCdPlayers();
     };
     l.netPump = [] { return 0; };
-    l.pauseAllSound = [] {};
-    l.resumeAllSound = [] {};
+    l.pauseAllSound = [] { PauseAllSound(); };
+    l.resumeAllSound = [] { ResumeAllSound(); };
     l.pauseMusic = [](bool pause) { PauseMusic(pause); };
-    l.handleSoundDeviceMessage = [](std::uint32_t, platform::WPARAM, platform::LPARAM) { return false; };
+    l.handleSoundDeviceMessage = [](std::uint32_t m, platform::WPARAM w, platform::LPARAM lp) {
+        return HandleSoundDeviceMessage(m, w, lp) != 0;
+    };
     l.handleMidiMessage = [](std::uint32_t message, platform::WPARAM wParam, platform::LPARAM lParam) {
         return HandleMidiMessage(message, wParam, lParam) != 0;
     };

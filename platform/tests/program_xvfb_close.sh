@@ -23,6 +23,7 @@ fail() { echo "FAILED: $*"; exit 1; }
 grep -q '^platform: video: SDL driver x11' trace.txt || fail "the X11 video driver was not used"
 grep -q '^platform: window: SDL window .* shown' trace.txt || fail "no real window was shown"
 grep -q 'headless window' trace.txt && fail "a headless window was made"
+grep -q '^platform: audio: SDL driver dummy' trace.txt || fail "the sound device was not opened"
 grep -q 'start failed' trace.txt && fail "start-up failed"
 grep -q '^gp2: stop: memory handles' trace.txt || fail "the shut-down did not run to its end"
 exit 0

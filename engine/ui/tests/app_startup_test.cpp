@@ -1,8 +1,12 @@
 #include "engine/ui/app_startup.h"
 
+#include <cstdlib>
 #include <functional>
 
+#include "engine/sound/sound_mixer.h"
 #include "engine/ui/tests/shell_fixture.h"
+#include "platform/audio.h"
+#include "platform/audio_testing.h"
 
 namespace {
 
@@ -45,7 +49,13 @@ TEST_F(StartAppTest, EveryFailedStepTakesDownWhatCameBeforeInReverse) {
         {"window canvas", [](AppLayers& l) { l.canvasCreateWindow = [](platform::HWND) { return AppCanvas{0}; }; },
          Tail(12)},
         {"back buffer", [](AppLayers& l) { l.backBufferCreate = [] { return false; }; }, Tail(13)},
-        {"sound focus", [](AppLayers& l) { l.setSoundFocus = [](platform::HWND) { return 1; }; }, Tail(14)},
+        // The mixer holds the window as its focus from its start, so the focus is given back all the same.
+        {"sound focus", [](AppLayers& l) { l.setSoundFocus = [](platform::HWND) { return 1; }; },
+         [] {
+             std::vector<std::string> v = Tail(14);
+             v.insert(v.begin(), "sound focus");
+             return v;
+         }()},
         {"midi focus", [](AppLayers& l) { l.setMidiFocus = [](platform::HWND) { return 1; }; },
          [] {
              std::vector<std::string> v = Tail(14);
@@ -73,6 +83,35 @@ TEST_F(StartAppTest, EveryFailedStepTakesDownWhatCameBeforeInReverse) {
         EXPECT_EQ(GetAppLevel(), AppLevel::kDown);
         EXPECT_FALSE(platform::IsWindow(GetMainWindow()) && GetMainWindow() != 0);
     }
+}
+
+// The shell's sound start opens SDL audio where a driver opens; where none does, it says so once and
+// starts on the silent device.
+TEST_F(StartAppTest, SoundStartsOnTheRealDeviceOrSilentlyWithOneNotice) {
+    RegisterMainClass();
+    platform::AudioTestTryRealBackend(true);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ASSERT_EQ(StartApp(), 1);
+    EXPECT_TRUE(platform::AudioDeviceIsReal());
+    EXPECT_EQ(IsSoundMixerReady(), 1);
+    EXPECT_EQ(GetSoundChannelCount(), 8);
+    StopApp();
+
+    Fresh();
+    RegisterMainClass();
+    platform::AudioTestTryRealBackend(true);
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    ::testing::internal::CaptureStderr();
+    ASSERT_EQ(StartApp(), 1);
+    std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(platform::AudioDeviceIsReal());
+    EXPECT_EQ(IsSoundMixerReady(), 1);
+    StopApp();
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    platform::AudioTestReset();
+    std::size_t first = said.find("no audio device");
+    ASSERT_NE(first, std::string::npos) << said;
+    EXPECT_EQ(said.find("no audio device", first + 1), std::string::npos) << said;
 }
 
 TEST_F(StartAppTest, StopAppTakesEverythingDownInOrderAfterTheHostStops) {
