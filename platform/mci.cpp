@@ -380,6 +380,7 @@ void CloseDevice(std::uint32_t id) {
         return;
     }
     Notify(*d, id, MCI_NOTIFY_ABORTED);
+    d->output.Stop();
     if (d->sequencer) {
         detail::SequencerUnload();
     }
@@ -821,6 +822,9 @@ void MediaService() {
 }
 
 void MediaReset() {
+    for (auto& [id, d] : gMedia.devices) {
+        d->output.Stop();
+    }
     gMedia.devices.clear();
     gMedia.nextId = 1;
     gMedia.midiDevices = 1;

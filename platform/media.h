@@ -141,6 +141,17 @@ bool MovieGetEvent(std::int32_t& code);
 // Frames decoded and shown since the open.
 std::uint32_t MovieFramesShown();
 
+// ---- Sound ----
+
+// Where rendered sound goes: each source (0 MIDI, 1 CD, 2 movie) hands over blocks of 44100 Hz stereo
+// 16-bit frames as the clock owes them, and says when it falls quiet. Without a sink the sound is
+// dropped, as on a machine without a sound card.
+struct MediaSoundSink {
+    void (*write)(int source, const std::int16_t* frames, std::size_t frameCount) = nullptr;
+    void (*stop)(int source) = nullptr;
+};
+void SetMediaSoundSink(const MediaSoundSink& sink);
+
 // ---- Service ----
 
 // Renders what each playing device owes the output since the last call, follows the ends of songs,

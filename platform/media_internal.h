@@ -23,7 +23,7 @@ public:
     explicit PcmOutput(testing::MediaSource source) : source_(source) {}
     // Starts (or resumes) owing frames from now.
     void Start();
-    void Stop() { running_ = false; }
+    void Stop();
     bool Running() const { return running_; }
     // Frames owed since the last pass; the clock read is remembered. Wraps like the clock.
     std::uint32_t FramesDue();

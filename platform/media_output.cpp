@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/media.h"
 #include "platform/media_internal.h"
 #include "platform/system.h"
 
@@ -8,7 +9,12 @@ namespace platform {
 
 namespace {
 testing::PcmTap gTap = nullptr;
+MediaSoundSink gSink;
 } // namespace
+
+void SetMediaSoundSink(const MediaSoundSink& sink) {
+    gSink = sink;
+}
 
 namespace testing {
 void SetPcmTap(PcmTap tap) {
@@ -46,7 +52,16 @@ void PcmOutput::Write(std::vector<std::int16_t>& frames, std::size_t frameCount,
     if (gTap != nullptr && frameCount > 0) {
         gTap(source_, frames.data(), frameCount);
     }
-    // The output device is the silent one until the mixer's stream buffers take these blocks.
+    if (gSink.write != nullptr && frameCount > 0) {
+        gSink.write(int(source_), frames.data(), frameCount);
+    }
+}
+
+void PcmOutput::Stop() {
+    if (running_ && gSink.stop != nullptr) {
+        gSink.stop(int(source_));
+    }
+    running_ = false;
 }
 
 } // namespace detail

@@ -117,6 +117,7 @@ void Free(Movie& m) {
 }
 
 Movie::~Movie() {
+    output.Stop();
     Free(*this);
 }
 

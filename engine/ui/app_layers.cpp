@@ -17,6 +17,7 @@
 #include "engine/display/primitives.h"
 #include "engine/display/screen.h"
 #include "engine/sound/cd_track_player.h"
+#include "engine/sound/media_sound.h"
 #include "engine/sound/midi_music.h"
 #include "engine/sound/music_hooks.h"
 #include "engine/sound/music_selector.h"
@@ -287,9 +288,13 @@ void AppLayersReset() {
     l.soundRequestsShutdown = [] { ShutdownSoundRequests(); };
     l.midiInit = [] {
         InstallMusicHooks();
+        InstallMediaSound();
         return InitMidiMusic();
     };
-    l.midiShutdown = [] { ShutdownMidiMusic(); };
+    l.midiShutdown = [] {
+        ShutdownMidiMusic();
+        ShutdownMediaSound();
+    };
     l.seedRandom = [] { SeedRandom(); };
     l.setSoundFocus = [](platform::HWND w) { return SetSoundFocus(w); };
     l.releaseSoundFocus = [](platform::HWND w) { ReleaseSoundFocus(w); };
