@@ -35,7 +35,8 @@ struct ControlState {
 };
 ControlState gMovie;
 
-// Decoded pictures go into the back buffer at the placed rectangle and are marked for the next flush.
+// Decoded pictures go into the back buffer at the placed rectangle and straight on to the window: the
+// dirty list's redraw would paint the screen's own picture over them.
 void DrawFrame(const std::uint16_t* pixels, std::int32_t pitchPixels, const platform::RECT& rect) {
     Canvas back = GetBackBuffer();
     void* dst = nullptr;

@@ -3,11 +3,13 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "engine/core/memory_handles.h"
 #include "engine/core/paths.h"
+#include "engine/display/canvas.h"
 #include "engine/display/dirty_rect_list.h"
 #include "engine/display/screen.h"
 #include "engine/sound/movie_control.h"
@@ -174,6 +176,45 @@ TEST_F(MovieControlTest, StopPauseAndClose) {
     EXPECT_EQ(DirtyCount(), 1); // the screen is drawn again where the movie was
     ShutdownMovieControl();
     EXPECT_EQ(OpenMovie(data.File("Resource/Movies/Title.mov").c_str()), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MovieControlTest, FramesLandInTheBackBufferAtThePlacedRect) {
+    CanvasSetDefaultDepth(16);
+    ScreenSetWindowHooks(nullptr, nullptr);
+    SetScreenRect(Rect16{0, 0, 640, 480});
+    ASSERT_EQ(BackBufferCreate(), 0);
+    ASSERT_EQ(InitMovieControl(), 1);
+    ASSERT_EQ(PlayMovieInWidget("Title.mov", Rect16{0, 0, 640, 480}), 1);
+    Run(20); // the first picture: the square at the movie's left edge, half way down
+    void* pixels = nullptr;
+    std::int32_t pitch = 0;
+    std::uint16_t depth = 0;
+    Rect16 bounds;
+    ASSERT_NE(CanvasLockPixels(GetBackBuffer(), &pixels, &pitch, &depth, &bounds), 0);
+    ASSERT_EQ(depth, 16);
+    auto at = [&](int x, int y) {
+        std::uint16_t v = 0;
+        std::memcpy(&v, static_cast<std::uint8_t*>(pixels) + std::ptrdiff_t(y) * pitch + x * 2, 2);
+        return v;
+    };
+    std::uint64_t sum = 0;
+    for (int y = 120; y < 360; ++y) {
+        for (int x = 160; x < 480; ++x) {
+            sum = sum * 31 + at(x, y);
+        }
+    }
+    std::uint16_t square = at(160 + 20, 240);
+    std::uint16_t outside = at(100, 240);
+    CanvasUnlockPixels(GetBackBuffer());
+    EXPECT_GT(square >> 11, 26); // white
+    EXPECT_EQ(outside, 0);
+    EXPECT_NE(sum, 0u);
+    CloseMovie();
+    BackBufferDestroy();
 }
 
 } // namespace
