@@ -22,8 +22,9 @@ demo-data: build
 	@if [ -x $(BUILD_DIR)/tools/demo_data ]; then $(BUILD_DIR)/tools/demo_data $(BUILD_DIR)/demo-data; \
 	else mkdir -p $(BUILD_DIR)/demo-data; fi
 
+# The demo's data CD is the folder GP2 inside the data set, unless GP2_CD_ROOT names another.
 play: demo-data
-	cd $(BUILD_DIR)/demo-data && ../GP2
+	cd $(BUILD_DIR)/demo-data && GP2_CD_ROOT="$${GP2_CD_ROOT:-$$PWD/GP2}" ../GP2
 
 edit: demo-data
 	cd $(BUILD_DIR)/demo-data && ../GP2Ed

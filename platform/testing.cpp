@@ -6,12 +6,14 @@
 #include "platform/backend.h"
 #include "platform/host_events.h"
 #include "platform/internal.h"
+#include "platform/media.h"
 #include "platform/net_testing.h"
 #include "platform/system.h"
 
 namespace platform::testing {
 
 void ResetAll() {
+    MediaReset();
     WindowSystemReset();
     SystemReset();
     detail::ResetDialogs();

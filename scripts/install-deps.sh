@@ -9,8 +9,9 @@ packages=(
     build-essential cmake pkg-config clang libclang-rt-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libsdl2-dev
-    libsndfile1-dev
     libenet-dev
+    libfluidsynth-dev fluid-soundfont-gm libsndfile1-dev
+    libavformat-dev libavcodec-dev libswscale-dev libswresample-dev
     xvfb xauth
 )
 

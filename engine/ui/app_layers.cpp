@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "engine/core/file_layer.h"
 #include "engine/core/memory_blocks.h"
@@ -17,16 +18,24 @@
 #include "engine/display/palette.h"
 #include "engine/display/primitives.h"
 #include "engine/display/screen.h"
+#include "engine/sound/cd_track_player.h"
+#include "engine/sound/media_sound.h"
+#include "engine/sound/midi_music.h"
+#include "engine/sound/music_hooks.h"
+#include "engine/sound/music_selector.h"
 #include "engine/sound/sound_channels.h"
 #include "engine/sound/sound_effects.h"
 #include "engine/sound/sound_mixer.h"
 #include "engine/sound/sound_requests.h"
+#include "engine/ui/app_entry.h"
+#include "engine/ui/app_startup.h"
 #include "engine/ui/cursor.h"
 #include "engine/ui/input_state.h"
 #include "engine/ui/main_window.h"
 #include "engine/ui/ui_manager.h"
 #include "platform/display.h"
 #include "platform/gdi.h"
+#include "platform/media.h"
 #include "platform/system.h"
 
 namespace {
@@ -51,8 +60,6 @@ AppCanvas gCurrentCanvas = 0;
 AppCanvas gNextCanvas = 1;
 AppCanvas gBackBuffer = 0;
 Rect16 gClip{};
-
-platform::HWND gMidiFocus = 0;
 
 // One system block of this size proves the memory is there; it is given back at once.
 constexpr std::size_t kFreeMemoryProbe = 10240000;
@@ -180,6 +187,22 @@ void InstallPalettes(AppLayers& l) {
     };
 }
 
+// The music and movie layers reach the shell, the settings profile and the main window through these.
+void InstallMusicHooks() {
+    MusicHooks& h = GetMusicHooks();
+    h.appTitle = [] { return std::string(AppTitle()); };
+    h.profileGet = [](const char* section, const char* key, const char* defaultValue) {
+        char value[256] = {};
+        ProfileGetString(section, key, defaultValue, value, sizeof value);
+        return std::string(value);
+    };
+    h.profileSet = [](const char* section, const char* key, const char* value) {
+        return ProfileSetString(section, key, value);
+    };
+    h.serviceBackground = [] { ServiceBackgroundTasks(); };
+    h.mainWindow = [] { return GetMainWindow(); };
+}
+
 void InstallDisplay(AppLayers& l) {
     l.blendTableCreate = [] { return BlendTableCreate() != 0; };
     l.blendTableDestroy = [] { BlendTableDestroy(); };
@@ -272,7 +295,6 @@ AppLayers& GetAppLayers() {
 
 void AppLayersReset() {
     gLayersReady = true;
-    gMidiFocus = 0;
 
     AppLayers& l = gLayers;
     l = AppLayers{};
@@ -306,29 +328,29 @@ void AppLayersReset() {
     l.inputUseMouse = [](bool on) { InputUseMouse(on ? 1 : 0); };
     l.inputAcquireAll = [](bool on) { InputAcquireAll(on ? 1 : 0); };
 
-    // Without a sound card the mixer runs on the silent device; the null MIDI device opens without hardware.
+    // Without a sound card the mixer runs on the silent device.
     l.initSoundMixer = [](platform::HWND w, int voices, int channels, int bits, int rate) {
         return InitSoundMixer(w, voices, channels, bits, rate);
     };
     l.shutdownSoundMixer = [] { ShutdownSoundMixer(); };
     l.soundRequestsInit = [] { return InitSoundRequests() != 0; };
     l.soundRequestsShutdown = [] { ShutdownSoundRequests(); };
-    l.midiInit = [] { return 0; };
-    l.midiShutdown = [] {};
+    l.midiInit = [] {
+        InstallMusicHooks();
+        InstallMediaSound();
+        return InitMidiMusic();
+    };
+    l.midiShutdown = [] {
+        ShutdownMidiMusic();
+        ShutdownMediaSound();
+    };
     l.seedRandom = [] { SeedRandom(); };
     l.setSoundFocus = [](platform::HWND w) { return SetSoundFocus(w); };
     l.releaseSoundFocus = [](platform::HWND w) { ReleaseSoundFocus(w); };
     l.getSoundFocus = [] { return platform::HWND(GetSoundFocus()); };
-    l.setMidiFocus = [](platform::HWND w) {
-        gMidiFocus = w;
-        return 0;
-    };
-    l.releaseMidiFocus = [](platform::HWND w) {
-        if (gMidiFocus == w) {
-            gMidiFocus = 0;
-        }
-    };
-    l.getMidiFocus = [] { return gMidiFocus; };
+    l.setMidiFocus = [](platform::HWND w) { return SetMidiFocus(w); };
+    l.releaseMidiFocus = [](platform::HWND w) { ReleaseMidiFocus(w); };
+    l.getMidiFocus = [] { return GetMidiFocus(); };
 
     InstallPalettes(l);
 
@@ -352,16 +374,22 @@ void AppLayersReset() {
     l.serviceSoundSequence = [] {};
     l.preloadIdle = [] {};
     l.serviceResourceCache = [] {};
-    l.serviceCdPlayers = [] {};
+    // The media devices render and follow their ends in the same pass that follows the CD players.
+    l.serviceCdPlayers = [] {
+        platform::MediaService();
+        ServiceCdPlayers();
+    };
     l.netPump = [] { return 0; };
     l.pauseAllSound = [] { PauseAllSound(); };
     l.resumeAllSound = [] { ResumeAllSound(); };
-    l.pauseMusic = [](bool) {};
+    l.pauseMusic = [](bool pause) { PauseMusic(pause); };
     l.handleSoundDeviceMessage = [](std::uint32_t m, platform::WPARAM w, platform::LPARAM lp) {
         return HandleSoundDeviceMessage(m, w, lp) != 0;
     };
-    l.handleMidiMessage = [](std::uint32_t, platform::WPARAM, platform::LPARAM) { return false; };
-    l.fadeOutAmbientSound = [] {};
+    l.handleMidiMessage = [](std::uint32_t message, platform::WPARAM wParam, platform::LPARAM lParam) {
+        return HandleMidiMessage(message, wParam, lParam) != 0;
+    };
+    l.fadeOutAmbientSound = [] { FadeOutAmbientSound(); };
     l.fadeOutPositionalSounds = [] {};
     l.soundFadesRunning = [] { return false; };
     l.translateAccelerator = [](platform::HWND, const platform::MSG&) { return false; };
