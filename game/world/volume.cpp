@@ -29,6 +29,13 @@ void SetBit(std::uint32_t& flags, std::uint32_t bit, bool on) {
     flags = on ? flags | bit : flags & ~bit;
 }
 
+// The hub's variant skin shows the look its word names.
+void ShowLook(Volume& volume) {
+    if (auto* skin = dynamic_cast<VariantSkin*>(VolumeFindSkin(volume, 0, kSkinKeyBase))) {
+        VariantSkinSetVariant(*skin, static_cast<std::uint16_t>(std::max(int{volume.extraWord} - 2, 0)));
+    }
+}
+
 template <class T> Volume* CopyOf(const T& source) {
     return new (std::nothrow) T(source);
 }
@@ -71,10 +78,7 @@ Volume* Volume::Clone() const {
 }
 
 Volume112::Volume112(const Volume112& other) : Volume(other) {
-    // The copy's word came with the fields; its variant skin is told again.
-    const std::uint16_t word = extraWord;
-    extraWord = static_cast<std::uint16_t>(word + 1);
-    VolumeSetExtraWord(*this, word);
+    ShowLook(*this);
 }
 
 Volume* Volume111::Clone() const {
@@ -251,29 +255,15 @@ std::uint32_t Volume::SequenceId(std::uint32_t animation) {
 }
 
 std::uint16_t Volume::GetExtraWord() const {
-    return 0;
-}
-std::uint16_t Volume111::GetExtraWord() const {
-    return extraWord;
-}
-std::uint16_t Volume112::GetExtraWord() const {
-    return extraWord;
-}
-std::uint16_t Volume114::GetExtraWord() const {
-    return extraWord;
+    return TypeId() == kTypeVolume ? 0 : extraWord;
 }
 
 std::uint16_t Volume::IsKind5() const {
-    return 0;
+    return TypeId() == kTypeVolume112 ? 1 : 0;
 }
-std::uint16_t Volume112::IsKind5() const {
-    return 1;
-}
+
 std::uint16_t Volume::IsKind4() const {
-    return 0;
-}
-std::uint16_t Volume111::IsKind4() const {
-    return 1;
+    return TypeId() == kTypeVolume111 ? 1 : 0;
 }
 
 // ---- records for the other sides ----
@@ -368,6 +358,9 @@ void VolumeMarkHeldOpen(Volume& volume) {
 }
 
 std::uint16_t Volume::Touch(std::uint32_t command) {
+    if (TypeId() != kTypeVolume) {
+        return 0;
+    }
     if (command == 1) {
         if ((volumeFlags & kVolumePlainBlock) == 0) {
             return 1;
@@ -383,25 +376,11 @@ std::uint16_t Volume::Touch(std::uint32_t command) {
 }
 
 void Volume::Signal(std::uint32_t command) {
-    if (command == 2) {
+    if (TypeId() == kTypeVolume && command == 2) {
         volumeFlags |= kVolumeHeldOpen;
         VolumeSetTranslucency(*this, kTranslucencyInvisible, 0);
     }
 }
-
-// Only the plain class answers path skins.
-std::uint16_t Volume111::Touch(std::uint32_t) {
-    return 0;
-}
-void Volume111::Signal(std::uint32_t) {}
-std::uint16_t Volume112::Touch(std::uint32_t) {
-    return 0;
-}
-void Volume112::Signal(std::uint32_t) {}
-std::uint16_t Volume114::Touch(std::uint32_t) {
-    return 0;
-}
-void Volume114::Signal(std::uint32_t) {}
 
 // ---- animation ----
 
@@ -840,9 +819,7 @@ void VolumeSetExtraWord(Volume& volume, std::uint16_t word) {
         return;
     }
     volume.extraWord = word;
-    if (auto* skin = dynamic_cast<VariantSkin*>(VolumeFindSkin(volume, 0, kSkinKeyBase))) {
-        VariantSkinSetVariant(*skin, static_cast<std::uint16_t>(std::max(int{word} - 2, 0)));
-    }
+    ShowLook(volume);
 }
 
 int VolumeHubTarget(const Volume& volume) {

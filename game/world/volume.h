@@ -71,6 +71,7 @@ public:
                                std::uint16_t useTransitions) override;
     // A volume's animation id is its 'Sdt' resource id.
     std::uint32_t SequenceId(std::uint32_t animation) override;
+    // Only the plain class (110) answers path skins; the others answer 0 and do nothing.
     std::uint16_t Touch(std::uint32_t command) override;
     void Signal(std::uint32_t command) override;
 
@@ -78,6 +79,7 @@ public:
     virtual Volume* Clone() const;
     virtual void MoveTo(const CellPoint& cell, std::uint32_t animation);
     virtual void MoveBy(std::int16_t dx, std::int16_t dy, std::int16_t dz);
+    // 0 for type 110.
     virtual std::uint16_t GetExtraWord() const;
     virtual std::uint16_t ReplaceSkins(std::uint16_t look);
     virtual std::uint16_t IsKind5() const;
@@ -99,26 +101,19 @@ public:
     std::uint16_t extraWord = 1; // types 111, 112, 114
 };
 
-// Kind 4 (111) and kind 10 (114) keep an extra word.
+// Kind 4 (111) and kind 10 (114) keep an extra word; neither answers path skins.
 class Volume111 : public Volume {
 public:
     using Volume::Volume;
     std::uint16_t TypeId() const override;
-    std::uint16_t Touch(std::uint32_t command) override;
-    void Signal(std::uint32_t command) override;
     Volume* Clone() const override;
-    std::uint16_t GetExtraWord() const override;
-    std::uint16_t IsKind4() const override;
 };
 
 class Volume114 : public Volume {
 public:
     using Volume::Volume;
     std::uint16_t TypeId() const override;
-    std::uint16_t Touch(std::uint32_t command) override;
-    void Signal(std::uint32_t command) override;
     Volume* Clone() const override;
-    std::uint16_t GetExtraWord() const override;
 };
 
 // Kind 5: a hub. Its extra word minus 2 is the hub target, and its slot-0 variant skin shows the look.
@@ -127,12 +122,8 @@ public:
     Volume112() = default;
     Volume112(const Volume112& other);
     std::uint16_t TypeId() const override;
-    std::uint16_t Touch(std::uint32_t command) override;
-    void Signal(std::uint32_t command) override;
     Volume* Clone() const override;
-    std::uint16_t GetExtraWord() const override;
     std::uint16_t ReplaceSkins(std::uint16_t look) override;
-    std::uint16_t IsKind5() const override;
 };
 
 // Kind 4 builds type 111 and kind 5 type 112 with the first argument as extra word; kind 10 builds type 114

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "game/world/net_event_lists.h"
+#include "game/world/volume.h"
 #include "game/world/world_hooks.h"
 
 namespace {
@@ -134,6 +135,9 @@ TEST_F(NetEventListsTest, ASideThatDoesNotSimulateMakesNoListsButResetsTheItemCo
     SetWorldHooks(hooks);
     NewNetEventLists();
     NetEventListsStart(GetNetEventLists());
+    EXPECT_EQ(NetChangeList(), nullptr);
+    Volume volume;
+    EXPECT_EQ(volume.HandleEvent(kEventSoundPlay, 7130), 0); // nothing to queue into
     EXPECT_EQ(NetChangeList(), nullptr);
     EXPECT_EQ(gStepResets, 0);
     EXPECT_EQ(gItemResets, 1);

@@ -364,3 +364,21 @@ TEST_F(VolumeSkinTest, SkinListsRunByCellThenSlotThenKey) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(VolumeSkinRecordTest, AStateRecordCarriesTheSkinsPlaceAndLook) {
+    VolumeSkin skin;
+    skin.slot = 2;
+    skin.key = 12;
+    VolumeSkinSetCell(skin, {0x102, 3, -1});
+    skin.animationId = 0x12345;
+    skin.imageFrame = 7;
+    skin.flags = 0x0405;
+    SyncRecord r;
+    skin.FillNetState(3, &r);
+    const std::vector<std::uint8_t> bytes(r.bytes.begin(), r.bytes.begin() + 15);
+    EXPECT_EQ(bytes, (std::vector<std::uint8_t>{0, 4, 2, 1, 3, 0, 0xFF, 0xFF, 0x45, 0x23, 2, 7, 5, 4, 12}));
+}
+
+} // namespace

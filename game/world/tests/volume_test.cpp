@@ -203,7 +203,16 @@ TEST_F(VolumeTest, KindsBuildTheirClasses) {
     Volume* hub = CreateVolume(6, 5, 0);
     EXPECT_EQ(hub->GetExtraWord(), 6);
     EXPECT_EQ(hub->volumeFlags, 0x14u);
+    EXPECT_EQ(hub->IsKind5(), 1);
     DeleteVolumeRef(hub);
+    Volume* made = NewVolume(9, 0x2, {1000, 0, 1002}, {0x80, 0x80, 0x4000});
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->TypeId(), kTypeVolume);
+    EXPECT_EQ(made->GetExtraWord(), 0);
+    EXPECT_EQ(VolumeSkinCount(*made, 0), 1);
+    EXPECT_EQ(VolumeSkinCount(*made, 1), 0);
+    EXPECT_EQ(VolumeGetSkin(*made, 2, 0)->TypeId(), kTypeVariantSkin);
+    DeleteVolumeRef(made);
 }
 
 TEST_F(VolumeTest, DeriveVolumeFlagsFromTheSkins) {
@@ -466,6 +475,115 @@ TEST_F(VolumeTest, SoundTriggersAndStateRecordsCarryTheVolume) {
     const std::vector<std::uint8_t> bytes(r.bytes.begin(), r.bytes.begin() + 19);
     EXPECT_EQ(bytes, (std::vector<std::uint8_t>{0, 3, 1, 0, 2, 0, 3, 0, 4, 0, 0x78, 0x56, 0x34, 0x12, 7, 0, 2, 50, 4}));
     DeleteVolumeRef(v);
+}
+
+} // namespace
+
+namespace {
+
+std::vector<std::string> gDrawn;
+std::uint16_t gBeforeFlag = 0xFFFF;
+const std::uint8_t kMaskBytes[4] = {1, 1, 1, 1};
+
+class LoggingSkin : public VolumeSkin {
+public:
+    void Draw(const Rect16*) override {
+        SpriteDrawOptions options;
+        const SpriteDrawFlags f = GetDrawParams(&options);
+        gDrawn.push_back(std::to_string(slot) + "/" + std::to_string(key) + ((f & kSpriteShadeMask) ? " overlay" : "") +
+                         ((f & kSpriteHideMask) ? " player" : ""));
+    }
+};
+
+LoggingSkin* DrawSkin(int slot, std::uint8_t key, std::uint32_t flags) {
+    auto* skin = new LoggingSkin();
+    skin->slot = static_cast<std::int8_t>(slot);
+    skin->key = key;
+    VolumeSkinSetFlags(*skin, flags);
+    return skin;
+}
+
+TEST(DrawVolumeTest, SkinsDrawInSlotAndKeyOrderWithTheMasksTheyMayTake) {
+    ProjectionReset();
+    struct Case {
+        std::uint8_t overlay;
+        bool playerMask;
+        std::uint32_t volumeFlags;
+        std::vector<std::string> drawn;
+        std::uint16_t before;
+    };
+    const std::vector<Case> cases = {
+        {0, false, 0, {"0/0", "0/9", "1/0"}, 1},
+        {2, false, 0, {"0/0 overlay", "0/9 overlay", "1/0"}, 1},
+        {3, false, 0x200, {"0/0", "0/9", "1/0"}, 0}, // no mask for overlay 3: not drawn
+        {0, true, 0, {"0/0 player", "0/9 player", "1/0 player"}, 1},
+        {0, true, 0x100, {"0/0", "0/9", "1/0"}, 1},
+    };
+    for (const Case& c : cases) {
+        WorldHooks hooks;
+        hooks.drawObjectsBefore = [](const CellPoint&, const Rect16&, std::uint16_t flag) { gBeforeFlag = flag; };
+        hooks.overlayMask = [](std::uint8_t overlay, std::uint16_t& w, std::uint16_t& h, const std::uint8_t*& bytes) {
+            if (overlay != 2) {
+                return false;
+            }
+            w = h = 2;
+            bytes = kMaskBytes;
+            return true;
+        };
+        if (c.playerMask) {
+            hooks.playerMask = [](Rect16& r, const std::uint8_t*& bytes) {
+                r = MakeRect16(-1000, -1000, 1000, 1000);
+                bytes = kMaskBytes;
+                return true;
+            };
+            hooks.localPlayer = [](CellPoint& cell, std::uint16_t& flags) {
+                cell = {5, 0, 0};
+                flags = 0;
+                return true;
+            };
+        }
+        SetWorldHooks(hooks);
+        gDrawn.clear();
+        gBeforeFlag = 0xFFFF;
+        Volume v;
+        VolumeAddSkin(v, DrawSkin(1, 0, kSkinVisible | kSkinPlain));
+        VolumeAddSkin(v, DrawSkin(0, 9, kSkinVisible));
+        VolumeAddSkin(v, DrawSkin(0, 4, 0)); // hidden
+        VolumeAddSkin(v, DrawSkin(0, 0, kSkinVisible));
+        VolumeSetPosition(v, {1, 2, 0});
+        v.overlay = c.overlay;
+        v.volumeFlags = c.volumeFlags;
+        DrawVolume(v, MakeRect16(-1000, -1000, 1000, 1000));
+        EXPECT_EQ(gDrawn, c.drawn) << int(c.overlay) << " " << c.playerMask;
+        EXPECT_EQ(gBeforeFlag, c.before);
+        gDrawn.clear();
+        DrawVolume(v, MakeRect16(900, 900, 1000, 1000)); // the box is elsewhere
+        EXPECT_TRUE(gDrawn.empty());
+    }
+    ResetWorldHooks();
+}
+
+TEST(DrawVolumeTest, ThePlayerMaskCoversVolumesInFrontOfThePlayer) {
+    WorldHooks hooks;
+    hooks.localPlayer = [](CellPoint& cell, std::uint16_t& flags) {
+        cell = {5, 5, 0};
+        flags = 0x80;
+        return true;
+    };
+    SetWorldHooks(hooks);
+    struct Case {
+        CellPoint cell;
+        std::uint16_t in;
+    };
+    for (const Case& c :
+         std::vector<Case>{{{5, 6, 0}, 1}, {{4, 5, 3}, 1}, {{5, 4, 0}, 0}, {{6, 5, 0}, 0}, {{5, 5, 0}, 0}}) {
+        Volume v;
+        v.cell = c.cell;
+        EXPECT_EQ(VolumeInPlayerMask(v), c.in) << c.cell.x << "," << c.cell.y;
+    }
+    ResetWorldHooks();
+    Volume v;
+    EXPECT_EQ(VolumeInPlayerMask(v), 0); // no World, no player
 }
 
 } // namespace

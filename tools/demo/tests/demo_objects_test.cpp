@@ -4,22 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/core/error_handler.h"
-#include "engine/core/file_layer.h"
-#include "engine/core/memory_handles.h"
-#include "engine/core/resource_file.h"
-#include "engine/core/resource_manager.h"
 #include "engine/display/sprite_pack.h"
 #include "game/world/image_element.h"
-#include "game/world/image_info.h"
-#include "tools/demo/demo_data.h"
-#include "tools/fixtures/temp_dir.h"
+#include "tools/demo/tests/demo_resources.h"
 
 namespace {
-
-std::int16_t Quiet(ErrorReport*) {
-    return 1;
-}
 
 class LoopingElement : public ImageElement {
 public:
@@ -27,21 +16,8 @@ public:
 };
 
 TEST(DemoObjectsTest, ImageTableZeroAndItsLoopsLoad) {
-    fixtures::TempDir dir;
-    demo::DemoData data(dir.Path());
-    ASSERT_TRUE(data.MakeFolder("Resource"));
-    ASSERT_TRUE(demo::BuildDemoData(data));
-
-    FileInit();
-    ASSERT_EQ(MemHandleInit(1000, 200), 1);
-    ResourceFileInit();
-    ResourceManagerInit();
-    ErrorHandlerReset();
-    SetDefaultErrorHandler(Quiet);
-    const std::string path = dir.Path() + "/" + demo::kDemoObjectsFile;
-    ASSERT_NE(OpenResourceFileRef(path.c_str(), 0), 0u);
-    ASSERT_EQ(NewImageInfoRegistry(1, 20, 10), 1);
-    ASSERT_EQ(ImageInfoRegistryAddFile(demo::kDemoImageTable), 1);
+    DemoResources resources(demo::kDemoObjectsFile, demo::kDemoImageTable);
+    ASSERT_TRUE(resources.Opened());
     {
         for (std::uint32_t animation : {demo::kDemoAnimGem, demo::kDemoAnimGemMirrored}) {
             SCOPED_TRACE(animation);
@@ -67,12 +43,6 @@ TEST(DemoObjectsTest, ImageTableZeroAndItsLoopsLoad) {
             EXPECT_EQ(seen[period + period / 3 - 1], seen[period / 3 - 1]);
         }
     }
-    DeleteImageInfoRegistry();
-    ResourceManagerShutdown();
-    ResourceFileInit();
-    MemHandleShutdown();
-    FileInit();
-    ErrorHandlerReset();
 }
 
 } // namespace

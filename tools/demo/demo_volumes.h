@@ -1,0 +1,20 @@
+#pragma once
+
+// What the volumes step of the demo data holds: image-info table 6 naming a 40 x 54 block pack for each
+// skin animation, and the sequences those animations play. The levels that later steps write build their
+// volumes from these skins.
+#include <cstdint>
+
+namespace demo {
+
+inline constexpr const char* kDemoVolumesFile = "Resource/GOG.KVX";
+// Image-info table 6 ('Rdt' resource id).
+inline constexpr std::uint16_t kDemoSkinTable = 600;
+// Skin animations; each is its own 'Sdt' and shows the block pack of the same id.
+inline constexpr std::uint32_t kDemoSkinDefault = 5001; // the block a volume without pictures shows
+inline constexpr std::uint32_t kDemoSkinStone = 5100;   // a plain solid block
+inline constexpr std::uint32_t kDemoSkinGlass = 5110;   // solid, see-through
+inline constexpr std::uint32_t kDemoSkinMesh = 5120;    // passable in every direction
+inline constexpr std::uint32_t kDemoSkins[] = {kDemoSkinDefault, kDemoSkinStone, kDemoSkinGlass, kDemoSkinMesh};
+
+} // namespace demo
