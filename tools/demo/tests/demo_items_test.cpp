@@ -2,41 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/core/error_handler.h"
-#include "engine/core/file_layer.h"
-#include "engine/core/memory_handles.h"
-#include "engine/core/resource_file.h"
-#include "engine/core/resource_manager.h"
 #include "engine/display/sprite_pack.h"
 #include "game/world/cell_point.h"
-#include "game/world/image_info.h"
 #include "game/world/item_kinds.h"
-#include "tools/demo/demo_data.h"
-#include "tools/fixtures/temp_dir.h"
+#include "tools/demo/tests/demo_resources.h"
 
 namespace {
 
-std::int16_t Quiet(ErrorReport*) {
-    return 1;
-}
-
 TEST(DemoItemsTest, GoldAndBombsFindTheirPicturesAndPlayTheirStates) {
-    fixtures::TempDir dir;
-    demo::DemoData data(dir.Path());
-    ASSERT_TRUE(data.MakeFolder("Resource"));
-    ASSERT_TRUE(demo::BuildDemoData(data));
-
-    FileInit();
-    ASSERT_EQ(MemHandleInit(1000, 200), 1);
-    ResourceFileInit();
-    ResourceManagerInit();
-    ErrorHandlerReset();
-    SetDefaultErrorHandler(Quiet);
+    DemoResources resources(demo::kDemoItemsFile, demo::kDemoItemTable);
+    ASSERT_TRUE(resources.Opened());
     CellPointReset();
-    const std::string path = dir.Path() + "/" + demo::kDemoItemsFile;
-    ASSERT_NE(OpenResourceFileRef(path.c_str(), 0), 0u);
-    ASSERT_EQ(NewImageInfoRegistry(1, 20, 10), 1);
-    ASSERT_EQ(ImageInfoRegistryAddFile(demo::kDemoItemTable), 1);
     {
         Item* gold = CreateItem(kItemKindGold, 0xFFFF);
         ItemPlace(*gold, {2, 2, 2}, 0, 0);
@@ -70,12 +46,6 @@ TEST(DemoItemsTest, GoldAndBombsFindTheirPicturesAndPlayTheirStates) {
         }
         DeleteItemRef(gold);
     }
-    DeleteImageInfoRegistry();
-    ResourceManagerShutdown();
-    ResourceFileInit();
-    MemHandleShutdown();
-    FileInit();
-    ErrorHandlerReset();
 }
 
 } // namespace
