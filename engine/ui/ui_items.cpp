@@ -28,8 +28,9 @@ void FillGlobal(const Rect16& rect, std::uint16_t pixel) {
     FillRectColour(rect, kPixelColour | pixel);
 }
 
+// Five bits of each component are kept: a component above 31 must not spill into its neighbour.
 std::uint16_t PackRgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-    return CanvasPackRgb(CanvasGetCurrent(), r, g, b);
+    return CanvasPackRgb(CanvasGetCurrent(), r & 0x1F, g & 0x1F, b & 0x1F);
 }
 
 } // namespace
