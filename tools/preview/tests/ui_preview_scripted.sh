@@ -3,7 +3,7 @@
 # keys and waits, and checks what the widget library made of it: focus, capture and hover, the
 # notifications, a press on empty space released over a widget clicking nothing, the held repeat
 # widget's clicks (one at the press, none at 500 ms, then one every 150 ms) and a second screen pushed
-# and popped again.
+# and popped again. The preview runs on a stepped clock, so the repeat count holds on a loaded machine.
 # Usage: ui_preview_scripted.sh <demo_data> <ui_preview>.
 demo_data=$1
 preview=$2
@@ -28,7 +28,7 @@ cat > "$d/script.txt" <<'SCRIPT'
 2700 WM_CLOSE 0 0
 SCRIPT
 cd "$d" || exit 1
-GP2_HEADLESS=1 GP2_SCRIPT="$d/script.txt" XDG_RUNTIME_DIR="$d" "$preview" "$d/data" 900 "$d/shot.png" > out.txt 2> err.txt
+GP2_PREVIEW_STEP_MS=1 GP2_HEADLESS=1 GP2_SCRIPT="$d/script.txt" XDG_RUNTIME_DIR="$d" "$preview" "$d/data" 900 "$d/shot.png" > out.txt 2> err.txt
 status=$?
 cat out.txt err.txt
 fail() { echo "FAILED: $*"; exit 1; }
