@@ -32,7 +32,6 @@ constexpr std::uint16_t kFrame = 121;
 constexpr std::uint16_t kCentred = 1 | 4;
 constexpr std::uint16_t kUp = 0x20;
 constexpr std::uint16_t kDown = 0x40;
-constexpr std::uint16_t kThird = 0x80;
 constexpr std::uint16_t kAlways = 0xFFF;
 constexpr std::uint16_t kSelected = 0x200;
 constexpr std::uint16_t kUnselected = 0x001;
