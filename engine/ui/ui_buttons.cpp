@@ -60,6 +60,7 @@ std::uint16_t Button::LButtonDown(const UiEvent& event) {
         ShowVisual(ButtonAdvance(style_, GetVisualState()));
     }
     savedVisual_ = GetVisualState();
+    held_ = true;
     return Widget::LButtonDown(event);
 }
 
@@ -68,6 +69,7 @@ std::uint16_t Button::LButtonUp(const UiEvent& event) {
         ShowVisual(kUiVisualUp);
     }
     const std::uint16_t answer = Widget::LButtonUp(event);
+    held_ = false;
     // A radio press dragged off shows its selected flag again, not the look of the drag.
     if (style_ == kButtonRadio) {
         ShowVisual(IsSelected() != 0 ? kUiVisualDown : kUiVisualUp);
@@ -76,7 +78,7 @@ std::uint16_t Button::LButtonUp(const UiEvent& event) {
 }
 
 std::uint16_t Button::MouseMove(const UiEvent& event) {
-    if ((event.wParam & kUiKeyLeftButton) == 0 || style_ == kButtonInert || IsPressed() == 0) {
+    if ((event.wParam & kUiKeyLeftButton) == 0 || style_ == kButtonInert || !held_) {
         return 0;
     }
     Rect16 own;
@@ -112,7 +114,7 @@ std::uint16_t ScrollThumb::LButtonDown(const UiEvent& event) {
 }
 
 std::uint16_t ScrollThumb::MouseMove(const UiEvent& event) {
-    if ((event.wParam & kUiKeyLeftButton) == 0 || IsPressed() == 0) {
+    if ((event.wParam & kUiKeyLeftButton) == 0 || !IsHeld()) {
         return 0;
     }
     Point16 parentAt;
@@ -141,9 +143,9 @@ std::uint16_t ScrollThumb::Repeat(const UiEvent& event) {
 }
 
 std::uint16_t ScrollThumb::LButtonUp(const UiEvent& event) {
-    const bool wasPressed = IsPressed() != 0;
+    const bool wasHeld = IsHeld();
     const std::uint16_t answer = Button::LButtonUp(event);
-    if (wasPressed) {
+    if (wasHeld) {
         Notify(UiEvent(kUiScrolled, this, event.point, 1, 0));
     }
     return answer;

@@ -47,10 +47,13 @@ public:
     // A radio button selects when released on it.
     void SetStyle(std::uint32_t style);
     std::uint32_t GetSavedVisual() const { return savedVisual_; }
+    // From the press to the release; unlike the widget's pressed flag, not cleared by a repeat.
+    bool IsHeld() const { return held_; }
 
 private:
     void ShowVisual(std::uint32_t visual);
 
+    bool held_ = false;
     std::uint32_t style_ = kButtonPush;
     std::uint32_t savedVisual_ = kUiVisualUp;
 };

@@ -101,6 +101,9 @@ TEST_F(UiScrollingTest, ADraggedThumbSetsThePositionAndSnapsWhenReleased) {
     parent.AddChild(bar);
     ScrollThumb* thumb = bar->GetThumb();
     thumb->LButtonDown(UiEvent(platform::WM_LBUTTONDOWN, nullptr, Point16{5, 15}, 1, 0));
+    // A repeat while held (as the screen's repeat timer sends) does not end the drag.
+    thumb->Timer(UiEvent(platform::WM_TIMER, nullptr, Point16{}, kUiRepeatTimer, 0));
+    Log().clear();
     thumb->MouseMove(UiEvent(platform::WM_MOUSEMOVE, nullptr, Point16{5, 55}, 1, 0));
     EXPECT_EQ(thumb->GetOrigin().y, 50) << "the grab point stays under the mouse";
     thumb->MouseMove(UiEvent(platform::WM_MOUSEMOVE, nullptr, Point16{9, 500}, 1, 0));
