@@ -5,6 +5,7 @@
 #include "engine/core/file_tag.h"
 #include "engine/core/memory_handles.h"
 #include "engine/core/resource_manager.h"
+#include "engine/ui/ui_labels.h"
 #include "engine/ui/ui_layout.h"
 
 namespace {
@@ -36,6 +37,46 @@ UiObject* UiFactoryBase::CreateWidget(ByteStream& stream, std::uint16_t swap) {
     switch (code) {
     case kWidgetTypeWidget:
         return new (std::nothrow) Widget(stream, swap);
+    case kUiKindButton:
+        return new (std::nothrow) Button(stream, swap);
+    case kUiKindScrollThumb:
+        return new (std::nothrow) ScrollThumb(stream, swap);
+    case kUiKindButtonGroup:
+        return new (std::nothrow) ButtonGroup(stream, swap);
+    case kUiKindScrollBar:
+        return new (std::nothrow) ScrollBar(stream, swap);
+    case kUiKindArrowScrollBar:
+        return new (std::nothrow) ArrowScrollBar(stream, swap);
+    case kUiKindScrollList:
+        return new (std::nothrow) ScrollList(stream, swap);
+    case kUiKindScrollPane:
+        return new (std::nothrow) ScrollPane(stream, swap);
+    case kUiKindScrollView:
+        return new (std::nothrow) ScrollView(stream, swap);
+    case kUiKindFlowPane:
+        return new (std::nothrow) FlowPane(stream, swap);
+    case kUiKindNumberLabel:
+        return new (std::nothrow) NumberLabel(stream, swap);
+    case kUiKindTextEntry:
+        return new (std::nothrow) TextEntry(stream, swap);
+    case kUiKindTextLabel:
+        return new (std::nothrow) TextLabel(stream, swap);
+    case kUiKindPicture:
+        return new (std::nothrow) Picture(stream, swap);
+    case kUiKindValuePicture:
+        return new (std::nothrow) ValuePicture(stream, swap);
+    case kUiKindBoxItem:
+        return new (std::nothrow) BoxItem(stream, swap);
+    case kUiKindFrameItem:
+        return new (std::nothrow) FrameItem(stream, swap);
+    case kUiKindImageItem:
+        return new (std::nothrow) ImageItem(stream, swap);
+    case kUiKindTextItem:
+        return new (std::nothrow) TextItem(stream, swap);
+    case kUiKindAnimItem:
+        return new (std::nothrow) AnimItem(stream, swap);
+    case kUiKindEditTextItem:
+        return new (std::nothrow) EditTextItem(stream, swap);
     default:
         return nullptr;
     }

@@ -32,6 +32,19 @@ std::int16_t UiReadI16(ByteStream& stream, std::uint16_t swap) {
     return static_cast<std::int16_t>(UiReadU16(stream, swap));
 }
 
+std::uint32_t UiReadU32(ByteStream& stream, std::uint16_t swap) {
+    std::uint8_t b[4] = {};
+    if (!ByteStreamFailed(stream)) {
+        ByteStreamRead(stream, b, 4);
+    }
+    if (ByteStreamFailed(stream)) {
+        return 0;
+    }
+    const std::uint32_t v =
+        b[0] | (std::uint32_t(b[1]) << 8) | (std::uint32_t(b[2]) << 16) | (std::uint32_t(b[3]) << 24);
+    return swap != 0 ? Reverse32(v) : v;
+}
+
 UiCreateHook SetUiCreateHook(UiCreateHook hook) {
     UiCreateHook previous = gCreate;
     gCreate = hook;

@@ -15,6 +15,8 @@ class UiObject;
 std::uint8_t UiReadU8(ByteStream& stream);
 std::uint16_t UiReadU16(ByteStream& stream, std::uint16_t swap);
 std::int16_t UiReadI16(ByteStream& stream, std::uint16_t swap);
+// Swapped as a whole.
+std::uint32_t UiReadU32(ByteStream& stream, std::uint16_t swap);
 
 // Builds the object of the next typed record (its u16 code, then its record); null ends a run.
 using UiCreateHook = UiObject* (*)(ByteStream& stream, std::uint16_t swap);

@@ -1,5 +1,6 @@
 // Arbitrary bytes as an 'xui' layout: packed as layout 900 and built through LoadUiLayout with a factory
-// of every class code there is (the library's, a plain item and a plain screen). A layout must build a
+// of every class code there is (the library's widgets and items, the message dialog, a plain item and a
+// plain screen). A layout must build a
 // screen or nothing, never read outside its resource, and the screen must take events and go again
 // leaving nothing behind.
 #include "engine/core/file_layer.h"
@@ -7,6 +8,7 @@
 #include "engine/core/resource_file.h"
 #include "engine/core/resource_manager.h"
 #include "engine/display/dirty_rect_list.h"
+#include "engine/ui/message_dialog.h"
 #include "engine/ui/ui_factory.h"
 #include "tools/fixtures/resource_packer.h"
 
@@ -41,6 +43,9 @@ public:
         const std::uint16_t code = UiReadU16(stream, swap);
         if (code == kPlainScreen) {
             return UiMakeScreen<UiScreen>(stream, swap);
+        }
+        if (code == kScreenTypeMessageDialog) {
+            return UiMakeScreen<MessageDialogScreen>(stream, swap);
         }
         if (ByteStreamFailed(stream) || code == kScreenTypeNone) {
             return nullptr;
@@ -98,6 +103,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             screen->Timer(UiEvent(0x113, nullptr, Point16{}, kUiTickTimer, 0));
             screen->KeyDown(UiEvent(0x100, nullptr, Point16{}, 65, 0));
+            for (std::uintptr_t key : {8u, 35u, 37u, 46u}) {
+                screen->KeyDown(UiEvent(0x100, nullptr, Point16{}, key, 0));
+            }
+            screen->Char(UiEvent(0x102, nullptr, Point16{}, 'y', 0));
+            for (int tick = 0; tick < 5; ++tick) {
+                screen->Timer(UiEvent(0x113, nullptr, Point16{}, kUiTickTimer, 0));
+            }
             if (UiLayoutDepth() != 0) {
                 __builtin_trap();
             }

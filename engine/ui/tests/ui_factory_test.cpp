@@ -1,5 +1,7 @@
 #include "engine/ui/ui_factory.h"
 
+#include <set>
+
 #include "engine/ui/tests/ui_fixture.h"
 
 namespace {
@@ -324,6 +326,40 @@ TEST_F(UiFactoryTest, TheBaseFactoryBuildsLibraryCodesAndConsumesOthers) {
     EXPECT_EQ(ByteStreamTell(stream_), std::int32_t(bytes_.size() - 2)) << "each code is used up";
     EXPECT_EQ(base.CreateScreen(stream_, 0), nullptr);
     EXPECT_EQ(ByteStreamTell(stream_), std::int32_t(bytes_.size()));
+}
+
+} // namespace
+
+namespace {
+
+void CollectKinds(const Widget& w, std::set<int>& kinds) {
+    kinds.insert(w.GetKind());
+    for (int i = 0; i < w.ItemCount(); ++i) {
+        kinds.insert(w.GetItem(std::int16_t(i))->GetKind());
+    }
+    for (int i = 0; i < w.ChildCount(); ++i) {
+        CollectKinds(*w.GetChild(std::int16_t(i)), kinds);
+    }
+}
+
+TEST_F(UiFactoryTest, EveryLibraryClassIsBuiltFromItsRecordInBothByteOrders) {
+    layouts_.push_back(fixtures::MakeResource("xui", 1, fixtures::XuiLibrarySample(kSpyScreenCode, false)));
+    layouts_.push_back(fixtures::MakeResource("xui", 2, fixtures::XuiLibrarySample(kSpyScreenCode, true)));
+    OpenLayouts();
+    const std::set<int> expected = {20, 22, 24, 26, 27, 28,  30,  32,  34,  36,  38,
+                                    40, 42, 44, 46, 48, 120, 121, 122, 123, 124, 125};
+    for (std::int16_t number : {1, 2}) {
+        SCOPED_TRACE(number);
+        UiScreen* screen = LoadUiLayout(number);
+        ASSERT_NE(screen, nullptr);
+        std::set<int> kinds;
+        CollectKinds(*screen, kinds);
+        EXPECT_EQ(kinds, expected);
+        // The last record read whole: the picture after the lists and labels.
+        ASSERT_NE(screen->FindWidget(29), nullptr);
+        EXPECT_EQ(screen->FindWidget(29)->GetKind(), 48);
+        screen->Release();
+    }
 }
 
 } // namespace
