@@ -6,12 +6,12 @@
 // registers its image-info and transition tables when it has been read, and is preloaded in the background
 // through a queue the World steps while it waits.
 #include "engine/core/resource_manager.h"
+#include "game/world/volume_map.h"
 
 #include <array>
 #include <cstdint>
 
 inline constexpr std::size_t kSlotNameSize = 260;
-inline constexpr int kWorldThemeCount = 10;
 inline constexpr int kPreloadQueueSize = 25;
 
 using SlotCallback = void (*)();
