@@ -7,6 +7,7 @@
 #include "game/world/item.h"
 #include "game/world/item_kinds.h"
 #include "game/world/tests/world_resources.h"
+#include "game/world/volume.h"
 #include "game/world/world_hooks.h"
 #include "platform/testing.h"
 #include "tools/fixtures/anim_tables.h"
@@ -350,6 +351,23 @@ TEST_F(WorldTest, TheLocalCharacterIsFoundOnlyOnTheSimulatingSide) {
     SetWorldHooks(hooks);
     EXPECT_EQ(GetLocalCharacter(), reinterpret_cast<GameObject*>(&sentinel));
     world_->actors = nullptr;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WorldTest, AVolumeThatLeavesTheLevelLeavesTheAnimatedList) {
+    ASSERT_EQ(WorldNewLevel(*world_), 1);
+    Volume* volume = CreateVolume(0, 1, 0);
+    ASSERT_NE(volume, nullptr);
+    volume->cell = CellPoint{100, 100, 100};
+    ASSERT_EQ(WorldAddVolume(*world_, volume), 1);
+    ASSERT_EQ(world_->animatedVolumes->Insert(volume), 1);
+    EXPECT_EQ(GetWorldHooks().animatedVolumes(), world_->animatedVolumes);
+    EXPECT_EQ(WorldRemoveVolume(*world_, CellPoint{100, 100, 100}), 1);
+    EXPECT_EQ(world_->animatedVolumes->count, 0) << "no dangling pointer to the deleted volume";
+    EXPECT_EQ(WorldRemoveVolume(*world_, CellPoint{100, 100, 100}), 0);
 }
 
 } // namespace
