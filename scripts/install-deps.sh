@@ -9,7 +9,7 @@ packages=(
     build-essential cmake pkg-config clang libclang-rt-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libsdl2-dev
-    libenet-dev
+    libenet-dev zlib1g-dev
     libfluidsynth-dev fluid-soundfont-gm libsndfile1-dev
     libavformat-dev libavcodec-dev libswscale-dev libswresample-dev
     xvfb xauth
