@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <utility>
 
 namespace demo {
@@ -71,6 +72,15 @@ bool DemoData::MakeFolder(const std::string& relPath) {
 
 bool DemoData::WritePackedFiles() {
     for (const auto& [file, resources] : packed_) {
+        // Two steps giving one file the same type and id would leave one of them unreachable.
+        std::set<std::pair<std::uint32_t, std::uint16_t>> seen;
+        for (const fixtures::PackedResource& r : resources) {
+            if (!seen.insert({fixtures::NormalisedTag(r.type), r.id}).second) {
+                std::fprintf(stderr, "demo_data: %s holds %.4s %u twice\n", file.c_str(), r.type.data(),
+                             unsigned(r.id));
+                return false;
+            }
+        }
         std::string error;
         if (!fixtures::Packable(resources, &error)) {
             std::fprintf(stderr, "demo_data: %s cannot be packed: %s\n", file.c_str(), error.c_str());

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr char kFile[] = "Resource/Display.KVX";
+constexpr char kFile[] = "Resource/BGrounds.KVX";
 constexpr std::uint16_t kPaletteId = 1;
 constexpr std::uint16_t kFirstBackdrop = 11000;
 constexpr int kBackdrops = 3;

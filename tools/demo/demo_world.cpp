@@ -83,7 +83,7 @@ bool AddWorld(DemoData& data) {
         data.AddResource("Resource/GOG.KVX", fixtures::MakeResource("XPK", static_cast<std::uint16_t>(760 + n), font));
     }
 
-    data.AddResource("Resource/BGrounds.KVX", fixtures::MakeResource("XPK", kDemoBackground, Flat(32, 32, 0x0010)));
+    // "BGrounds.KVX" and its picture 11000 come from the display's demo step (backdrops and thumbnails).
     for (const char* file : {"Resource/GOA.KVX", "Resource/GMA.KVX", "Resource/GMG.KVX", "Resource/GFG.KVX",
                              "Resource/GBA.KVX", "Resource/editor.KVX"}) {
         data.AddResource(file, fixtures::MakeResource("Rdt", 1, EmptyTable(0)));

@@ -13,7 +13,6 @@ inline constexpr const char* kDemoSetLevelsFile = "Resource/Demo.KVX";
 inline constexpr const char* kDemoLevelFile = "Levels/Demo.LVL";
 inline constexpr std::uint16_t kDemoSetId = 18000;
 inline constexpr std::uint16_t kDemoFirstLevelId = 1;
-inline constexpr std::uint16_t kDemoBackground = 11000;
 inline constexpr std::uint16_t kDemoStartMarkerPack = 1170;
 
 } // namespace demo
