@@ -1,4 +1,4 @@
-// The display's demo data in "Resource/Display.KVX": the display palette ('DIB' 1), three backdrop
+// The display's demo data in "Resource/BGrounds.KVX": the display palette ('DIB' 1), three backdrop
 // pictures (packs 11000-11002, one 320 x 200 frame each) with their thumbnail pack 11080 (one frame per
 // picture), and a looping animation script ('XMV' 2000) over its four-frame pack 2000.
 #include <cmath>
