@@ -75,10 +75,10 @@ TEST_F(ObjectFactoryTest, TheTypeIdChoosesTheReaderAndOtherIdsLeaveTheStreamAtTh
 
 TEST_F(ObjectFactoryTest, RecordHeadsByVersion) {
     // A version-18 item has no argument word in its head: built with 0xFFFF.
-    fixtures::ItemRecordSpec gold{.typeId = 173, .kind = 1, .argument = 7};
+    fixtures::ItemRecordSpec linked{.typeId = 168, .kind = 16, .argument = 7};
     ByteStream s;
     for (int version : {18, 19}) {
-        std::vector<std::uint8_t> bytes = fixtures::ItemListBytes(std::vector{gold}, version);
+        std::vector<std::uint8_t> bytes = fixtures::ItemListBytes(std::vector{linked}, version);
         bytes.erase(bytes.begin(), bytes.begin() + 4);
         ByteStreamOpenMemory(s, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
         Item* item = ReadItemRecord(s, static_cast<std::uint8_t>(version));
