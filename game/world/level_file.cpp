@@ -250,26 +250,30 @@ int VolumeMap::WriteMapBody(ByteStream& stream, const PtrArray* characterList, c
     return kLevelWriteOk;
 }
 
-int SaveLevelFile(VolumeMap& map, const PtrArray* characters, const ItemList* items, const char* path) {
-    // Written to memory first and to the file in one go: the stream writes field by field, which on a file
-    // is one system call per field.
-    std::vector<std::uint8_t> buffer;
-    int code = kLevelWriteOk;
+int EncodeLevelFile(VolumeMap& map, const PtrArray* characters, const ItemList* items, std::vector<std::uint8_t>& out) {
+    // The buffer grows until the map fits: a full buffer fails the stream, any other failure is the code's own.
     for (std::size_t size = kSaveBufferStart;; size *= 2) {
         try {
-            buffer.resize(size);
+            out.resize(size);
         } catch (const std::bad_alloc&) {
+            out.clear();
             return kLevelWriteFileFailed;
         }
         ByteStream memory;
-        ByteStreamOpenMemory(memory, buffer.data(), static_cast<std::uint32_t>(buffer.size()));
-        code = map.WriteMap(memory, characters, items);
-        // A full buffer fails the stream; any other failure is the code's own.
+        ByteStreamOpenMemory(memory, out.data(), static_cast<std::uint32_t>(out.size()));
+        const int code = map.WriteMap(memory, characters, items);
         if (code == kLevelWriteOk || !ByteStreamFailed(memory) || size >= kSaveBufferMax) {
-            buffer.resize(memory.position);
-            break;
+            out.resize(code == kLevelWriteOk ? memory.position : 0);
+            return code;
         }
     }
+}
+
+int SaveLevelFile(VolumeMap& map, const PtrArray* characters, const ItemList* items, const char* path) {
+    // Encoded in memory and written in one go: the stream writes field by field, which on a file is one
+    // system call per field.
+    std::vector<std::uint8_t> buffer;
+    const int code = EncodeLevelFile(map, characters, items, buffer);
     if (code != kLevelWriteOk) {
         return code;
     }

@@ -10,6 +10,7 @@
 #include "engine/core/byte_stream.h"
 #include "game/world/fuzz/fuzz_world.h"
 #include "game/world/level.h"
+#include "game/world/level_file.h"
 
 inline Level* FuzzReadLevel(const std::uint8_t* data, std::size_t size) {
     ByteStream s;
@@ -18,13 +19,10 @@ inline Level* FuzzReadLevel(const std::uint8_t* data, std::size_t size) {
 }
 
 inline std::vector<std::uint8_t> FuzzWriteLevel(Level& level) {
-    std::vector<std::uint8_t> out(1 << 24);
-    ByteStream s;
-    ByteStreamOpenMemory(s, out.data(), static_cast<std::uint32_t>(out.size()));
-    if (level.WriteMap(s, level.characters, level.items) != 0) {
+    std::vector<std::uint8_t> out;
+    if (EncodeLevelFile(level, level.characters, level.items, out) != 0) {
         __builtin_trap();
     }
-    out.resize(s.position);
     return out;
 }
 
