@@ -167,7 +167,8 @@ int VolumeMap::ReadMapHeader(ByteStream& stream) {
     }
     // All 0xFFFF is the writer's "no grid"; any other box must be ordered and small enough to hold.
     const bool unset = CellBoxIsUnset(a, b);
-    if (!unset && (!CellBoxIsOrdered(a, b) || OccupancyBytesFor(a, b) > kOccupancyMaxBytes)) {
+    if (!unset &&
+        (!CellBoxIsOrdered(a, b) || OccupancyBytesFor(a, b) > kOccupancyMaxBytes || a.z - b.z + 1 > kLayerTableMax)) {
         return 0;
     }
     for (VolumeLayer*& layer : layers) {

@@ -71,6 +71,11 @@ TEST_F(VolumeMapTest, AddReplaceFindAndRemove) {
     EXPECT_EQ(VolumeMapRemoveVolumeAt(map, {9, 1, 5}), 1);
     VolumeMapCompact(map);
     EXPECT_EQ(VolumeMapLayerAt(map, 5), nullptr);
+    // A cell the grid cannot hold is refused; the caller keeps the volume.
+    Volume* negative = At({-4, 1, 5});
+    EXPECT_EQ(VolumeMapAddVolume(map, negative), 0);
+    EXPECT_EQ(VolumeMapCountVolumes(map), 0u);
+    delete negative;
 }
 
 TEST_F(VolumeMapTest, RowsWithGapsAreSearchedAndContiguousOnesIndexed) {
