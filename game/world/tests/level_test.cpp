@@ -6,6 +6,7 @@
 
 #include "engine/core/random.h"
 #include "game/world/item_list.h"
+#include "game/world/net_event_lists.h"
 #include "game/world/tests/level_data.h"
 
 namespace {
@@ -205,6 +206,35 @@ TEST_F(LevelTest, BackgroundFallsBackTo11000AndStaysWhenNeitherLoads) {
     EXPECT_EQ(LevelSetBackground(*level_, 11003), 0);
     EXPECT_EQ(level_->background, 11000u);
     EXPECT_EQ(tried, (std::vector<std::uint32_t>{11003, 11005, 11000}));
+}
+
+TEST_F(LevelTest, QueuedStateCarriesBothGoldCounters) {
+    static SyncRecord record;
+    static SyncRecord* inserted;
+    record = SyncRecord{};
+    inserted = nullptr;
+    SetSyncRecordHooks(
+        [](SyncRecordSet*, std::uint8_t value) {
+            record.bytes[0] = value;
+            return &record;
+        },
+        [](SyncRecordSet*, SyncRecord* r) {
+            inserted = r;
+            return 1;
+        });
+    LevelSetGold(*level_, 0x1234, 0x0102);
+    LevelQueueState(*level_, 2, 0); // no lists: nothing
+    EXPECT_EQ(inserted, nullptr);
+    NetEventLists lists;
+    int stand = 0; // the set itself is the synchronisation's; the hooks above never look inside
+    lists.stateChanges = reinterpret_cast<SyncRecordSet*>(&stand);
+    SetNetEventLists(&lists);
+    LevelQueueState(*level_, 2, 5);
+    lists.stateChanges = nullptr;
+    SetNetEventLists(nullptr);
+    ASSERT_EQ(inserted, &record);
+    EXPECT_EQ(std::vector<std::uint8_t>(record.bytes.begin(), record.bytes.begin() + 6),
+              (std::vector<std::uint8_t>{5, kSyncKindLevelState, 0x34, 0x12, 0x02, 0x01}));
 }
 
 TEST_F(LevelTest, HubTargetsNameTheirSets) {
