@@ -148,6 +148,15 @@ TEST_F(LevelFileTest, ZeroWordsBeforeALayerCountAreSkipped) {
     EXPECT_EQ(layer->count, 3);
     EXPECT_EQ(layer->growth, 6);
     DeleteLevel(level);
+    // A stored growth of 0 would never make room: it reads as 1.
+    spec.layers[0].zeroWords = 0;
+    spec.layers[0].growth = 0;
+    spec.layers[0].rows[1].growth = 0;
+    level = Read(fixtures::LevelFileBytes(spec));
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(VolumeMapLayerAt(*level, 5)->growth, 1);
+    EXPECT_EQ(VolumeMapLayerAt(*level, 5)->Get(1)->growth, 1);
+    DeleteLevel(level);
 }
 
 TEST_F(LevelFileTest, DamagedFilesAreRefusedWithNothingLeftBehind) {
