@@ -206,6 +206,7 @@ int MessageBoxDefaultAnswer(std::uint32_t style) {
 }
 
 int MessageBox(const std::string& text, const std::string& title, std::uint32_t style) {
+    detail::ScriptLoadIfNeeded();
     int answer = 0;
     if (!g_boxAnswers.empty()) {
         answer = g_boxAnswers.front();

@@ -22,6 +22,8 @@ inline void PutPackedPixel(std::uint8_t* row, std::uint32_t x, std::uint32_t bit
 // Real backend only: show the screen in the main window.
 void SdlPresentScreen(const ScreenView& screen);
 void SdlSetFullScreen(bool fullScreen);
+// The start-up display settings (GP2_FULLSCREEN=1); answers whether windows start full-screen.
+bool SdlReadDisplaySettings();
 // Called after every display mode change (the presenter sizes its texture and window).
 void DisplayModeChanged(const DisplayModeInfo& mode);
 // The window the device cooperates with is the one the screen is shown in.

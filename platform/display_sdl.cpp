@@ -62,11 +62,7 @@ bool EnsureRenderer(SDL_Window* window) {
     if (window != g_presenter.window) {
         DropRenderer();
         g_presenter.window = window;
-        if (!g_presenter.fullScreenChosen) {
-            const char* env = std::getenv("GP2_FULLSCREEN");
-            g_presenter.fullScreen = env != nullptr && std::strcmp(env, "1") == 0;
-            g_presenter.fullScreenChosen = true;
-        }
+        SdlReadDisplaySettings();
         ApplyFullScreen();
     }
     if (g_presenter.renderer == nullptr) {
@@ -133,6 +129,16 @@ void SdlPresentScreen(const ScreenView& screen) {
     SDL_RenderClear(g_presenter.renderer);
     SDL_RenderCopy(g_presenter.renderer, g_presenter.texture, nullptr, nullptr);
     SDL_RenderPresent(g_presenter.renderer);
+}
+
+bool SdlReadDisplaySettings() {
+    // Read before the first window is placed, so it is made full-screen rather than moved there later;
+    // a choice the program made since stands.
+    if (!g_presenter.fullScreenChosen) {
+        const char* env = std::getenv("GP2_FULLSCREEN");
+        g_presenter.fullScreen = env != nullptr && std::strcmp(env, "1") == 0;
+    }
+    return g_presenter.fullScreen;
 }
 
 void SdlSetFullScreen(bool fullScreen) {

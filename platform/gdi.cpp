@@ -77,6 +77,7 @@ struct GdiState {
     std::uint32_t live = 0;
     std::map<HPALETTE, PaletteObject> palettes;
     HPALETTE nextPalette = 0x100;
+    bool staticColours = false; // a test stands in a 256-colour display that keeps 20 static colours
 };
 
 GdiState& State() {
@@ -903,11 +904,11 @@ int GetDeviceCaps(HDC dc, int index) {
     case PLANES:
         return 1;
     case NUMCOLORS:
-        return paletted ? 20 : -1;
+        return paletted || State().staticColours ? 20 : -1;
     case RASTERCAPS:
         return paletted ? RC_PALETTE : 0;
     case SIZEPALETTE:
-        return paletted ? 256 : 0;
+        return paletted || State().staticColours ? 256 : 0;
     default:
         return 0;
     }
@@ -1020,14 +1021,33 @@ std::uint32_t RealizePalette(HDC dc) {
     return p != nullptr ? std::uint32_t(p->entries.size()) : 0;
 }
 
-std::uint32_t GetSystemPaletteEntries(HDC dc, std::uint32_t, std::uint32_t, PALETTEENTRY*) {
-    // The displays we offer have no hardware palette.
-    (void)dc;
-    return 0;
+std::uint32_t GetSystemPaletteEntries(HDC dc, std::uint32_t start, std::uint32_t count, PALETTEENTRY* out) {
+    // The displays we offer have no hardware palette; a test's stand-in has the usual twenty statics
+    // at both ends and a grey ramp between.
+    if (dc == nullptr || !State().staticColours || start >= 256) {
+        return 0;
+    }
+    static const PALETTEENTRY kStatics[20] = {
+        {0, 0, 0, 0},       {128, 0, 0, 0},     {0, 128, 0, 0},     {128, 128, 0, 0},   {0, 0, 128, 0},
+        {128, 0, 128, 0},   {0, 128, 128, 0},   {192, 192, 192, 0}, {192, 220, 192, 0}, {166, 202, 240, 0},
+        {255, 251, 240, 0}, {160, 160, 164, 0}, {128, 128, 128, 0}, {255, 0, 0, 0},     {0, 255, 0, 0},
+        {255, 255, 0, 0},   {0, 0, 255, 0},     {255, 0, 255, 0},   {0, 255, 255, 0},   {255, 255, 255, 0}};
+    const std::uint32_t n = std::min(count, 256 - start);
+    for (std::uint32_t i = 0; i < n && out != nullptr; ++i) {
+        const std::uint32_t at = start + i;
+        out[i] = at < 10     ? kStatics[at]
+                 : at >= 246 ? kStatics[at - 236]
+                             : PALETTEENTRY{std::uint8_t(at), std::uint8_t(at), std::uint8_t(at), 0};
+    }
+    return n;
 }
 
-std::uint32_t GetSystemPaletteUse(HDC) {
-    return SYSPAL_ERROR;
+std::uint32_t GetSystemPaletteUse(HDC dc) {
+    return dc != nullptr && State().staticColours ? SYSPAL_STATIC : SYSPAL_ERROR;
+}
+
+void GdiTestSetStaticColours(bool on) {
+    State().staticColours = on;
 }
 
 std::uint32_t GdiTestLiveObjects() {

@@ -162,5 +162,7 @@ std::uint32_t GetSystemPaletteUse(HDC dc);
 
 // For tests: live GDI objects (DCs, bitmaps, brushes, pens, regions, palettes).
 std::uint32_t GdiTestLiveObjects();
+// For tests: the screen keeps a system palette with 20 static colours (as a 256-colour display would).
+void GdiTestSetStaticColours(bool on);
 
 } // namespace platform

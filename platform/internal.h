@@ -59,6 +59,10 @@ struct NativeRect {
     std::int32_t x = 0, y = 0, w = 0, h = 0;
 };
 bool VideoOpen();
+// The SDL video driver in use ("x11", "wayland", "offscreen" ...); empty when video is not open.
+std::string VideoDriverName();
+// Shuts video down again; a later VideoOpen starts it afresh.
+void VideoClose();
 void* NativeCreate(const std::string& title, const NativeRect& rect, bool popup);
 void NativeDestroy(void* native);
 std::uint32_t NativeId(void* native);
@@ -68,6 +72,7 @@ NativeRect NativeGetRect(void* native);
 void NativeMove(void* native, const NativeRect& rect);
 void NativeRaise(void* native);
 void NativeShowCursor(bool show);
+void NativeSetCursor(std::uint32_t cursor);
 void NativeWarpCursor(void* native, std::int32_t x, std::int32_t y);
 // Pending desktop events, with native window ids still to be turned into handles.
 struct NativeEvent {
@@ -80,6 +85,8 @@ void NativeWait(std::uint32_t timeoutMs);
 
 // Script of the headless run.
 void ScriptReset();
+// Reads GP2_SCRIPT once, before the first pump when something (a box) needs its answers earlier.
+void ScriptLoadIfNeeded();
 // Posts the script's messages that are due; answers the time of the next one, if any.
 std::optional<std::uint32_t> ScriptService();
 

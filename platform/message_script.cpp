@@ -108,6 +108,13 @@ constexpr Named kConstants[] = {
     {"VK_RCONTROL", VK_RCONTROL},
     {"VK_LMENU", VK_LMENU},
     {"VK_RMENU", VK_RMENU},
+    {"IDOK", std::uint32_t(IDOK)},
+    {"IDCANCEL", std::uint32_t(IDCANCEL)},
+    {"IDABORT", std::uint32_t(IDABORT)},
+    {"IDRETRY", std::uint32_t(IDRETRY)},
+    {"IDIGNORE", std::uint32_t(IDIGNORE)},
+    {"IDYES", std::uint32_t(IDYES)},
+    {"IDNO", std::uint32_t(IDNO)},
 };
 
 // A number or a constant name, checked to fit the width it is stored in.
@@ -195,6 +202,17 @@ MessageScript ParseMessageScript(const std::string& text) {
             continue;
         }
         std::string where = "line " + std::to_string(number) + ": ";
+        // A box can come before any window exists (the second-copy question), so its answer is queued
+        // when the script loads, not at a time.
+        if (words[0] == "BOX") {
+            std::optional<std::int64_t> answer = words.size() == 2 ? Value(words[1]) : std::nullopt;
+            if (!answer || *answer < 1 || *answer > 0xFFFF) {
+                script.errors.push_back(where + "expected BOX <answer>");
+            } else {
+                script.boxAnswers.push_back(int(*answer));
+            }
+            continue;
+        }
         if (words.size() != 4) {
             script.errors.push_back(where + "expected <ms> <message> <wParam> <lParam>");
             continue;
@@ -235,6 +253,9 @@ MessageScript ParseMessageScript(const std::string& text) {
 
 void LoadMessageScript(const MessageScript& script) {
     g_envChecked = true;
+    for (int answer : script.boxAnswers) {
+        detail::QueueBoxAnswer(answer);
+    }
     g_running = RunningScript{script.messages, 0, TimeMs()};
 }
 
@@ -245,10 +266,14 @@ void ScriptReset() {
     g_running.reset();
 }
 
-std::optional<std::uint32_t> ScriptService() {
+void ScriptLoadIfNeeded() {
     if (!g_envChecked) {
         LoadFromEnvironment();
     }
+}
+
+std::optional<std::uint32_t> ScriptService() {
+    ScriptLoadIfNeeded();
     if (!g_running || g_running->next >= g_running->messages.size()) {
         return std::nullopt;
     }

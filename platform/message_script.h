@@ -5,6 +5,9 @@
 //   <ms after start> <message> <wParam> <lParam>
 // The message is a number or a WM_ name; wParam and lParam are numbers (decimal, 0x hex, negative)
 // or one of the layer's constant names (VK_, WA_, SIZE_, MK_, WM_). '#' starts a comment.
+// A line "BOX <answer>" (a number or IDOK, IDCANCEL, IDYES, IDNO ...) queues the answer of the next
+// message box when the script loads, in file order; a box that comes before the first window (the
+// second-copy question) takes it too.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,6 +27,7 @@ struct ScriptedMessage {
 struct MessageScript {
     std::vector<ScriptedMessage> messages; // in time order; equal times keep their file order
     std::vector<std::string> errors;       // "line N: why"; bad lines are left out
+    std::vector<int> boxAnswers;           // BOX lines, in file order
 };
 
 MessageScript ParseMessageScript(const std::string& text);

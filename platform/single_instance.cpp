@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -37,7 +38,9 @@ std::string SingleInstancePath(const std::string& mappingName) {
     if (dir.back() != '/') {
         dir += '/';
     }
-    return dir + safe + ".lock";
+    // The fall-back folders are shared by every user: the name carries the user, so another user's
+    // copy neither blocks nor is blocked by ours.
+    return dir + safe + "-" + std::to_string(geteuid()) + ".lock";
 }
 
 InstanceResult AcquireSingleInstance(const std::string& mappingName) {
@@ -45,8 +48,14 @@ InstanceResult AcquireSingleInstance(const std::string& mappingName) {
         return InstanceResult::kAlreadyExists; // a second creation in the same process finds it too
     }
     std::string path = SingleInstancePath(mappingName);
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // A link planted under our name, or a file of another user, is not our lock.
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
+        return InstanceResult::kFailed;
+    }
+    struct stat info;
+    if (fstat(fd, &info) != 0 || info.st_uid != geteuid() || !S_ISREG(info.st_mode)) {
+        close(fd);
         return InstanceResult::kFailed;
     }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {

@@ -1,5 +1,8 @@
 #include "platform/testing.h"
 
+#include "platform/gdi.h"
+#include "platform/input.h"
+
 #include "platform/backend.h"
 #include "platform/host_events.h"
 #include "platform/internal.h"
@@ -14,6 +17,8 @@ void ResetAll() {
     detail::ResetDialogs();
     UseLoopbackNet(false);
     FailNetStart(false);
+    InputTestReset();
+    GdiTestSetStaticColours(false);
 }
 
 bool Post(HWND hwnd, std::uint32_t message, WPARAM wParam, LPARAM lParam) {

@@ -47,6 +47,9 @@ EventTranslator g_translator;
 HWND g_active = 0;
 HWND g_focus = 0;
 int g_cursorCount = 0;
+HCURSOR g_cursor = 0;
+std::uint32_t g_cursorSets = 0;
+MouseSpeed g_mouseSpeed;
 MSG g_lastMessage;
 WindowToLogicalFn g_hook = nullptr;
 
@@ -857,6 +860,40 @@ int ShowCursor(bool show) {
     return g_cursorCount;
 }
 
+HCURSOR LoadCursor(std::uint32_t id) {
+    return id == kCursorArrow || id == kCursorBusy || id == kCursorHand ? id : 0;
+}
+
+HCURSOR SetCursor(HCURSOR cursor) {
+    const HCURSOR previous = g_cursor;
+    g_cursor = cursor;
+    ++g_cursorSets;
+    if (RealBackend()) {
+        detail::NativeSetCursor(cursor);
+    }
+    return previous;
+}
+
+HCURSOR GetCursor() {
+    return g_cursor;
+}
+
+MouseSpeed GetMouseSpeed() {
+    return g_mouseSpeed;
+}
+
+void SetMouseSpeed(const MouseSpeed& speed) {
+    g_mouseSpeed = speed;
+}
+
+std::uint32_t CursorTestSetCalls() {
+    return g_cursorSets;
+}
+
+int CursorTestShowCount() {
+    return g_cursorCount;
+}
+
 bool GetCursorPos(POINT& point) {
     point.x = g_translator.lastX;
     point.y = g_translator.lastY;
@@ -912,6 +949,9 @@ void WindowSystemReset() {
         detail::NativeShowCursor(true);
     }
     g_cursorCount = 0;
+    g_cursor = 0;
+    g_cursorSets = 0;
+    g_mouseSpeed = MouseSpeed{};
     g_lastMessage = MSG{};
     g_hook = nullptr;
     detail::ScriptReset();

@@ -384,6 +384,27 @@ int ShowCursor(bool show);
 // sits at 0,0); SetCursorPos warps the real pointer.
 bool GetCursorPos(POINT& point);
 bool SetCursorPos(std::int32_t x, std::int32_t y);
+// The program's cursor resources are the desktop's own cursors: 112 the arrow, 113 the busy cursor,
+// 115 the hand. 0 for any other id.
+using HCURSOR = std::uint32_t;
+inline constexpr std::uint32_t kCursorArrow = 112;
+inline constexpr std::uint32_t kCursorBusy = 113;
+inline constexpr std::uint32_t kCursorHand = 115;
+HCURSOR LoadCursor(std::uint32_t id);
+// Answers the previous cursor.
+HCURSOR SetCursor(HCURSOR cursor);
+HCURSOR GetCursor();
+// The system's mouse speed (SPI_GETMOUSE / SPI_SETMOUSE): kept as values, nothing on the desktop changes.
+struct MouseSpeed {
+    std::uint32_t threshold1 = 6;
+    std::uint32_t threshold2 = 10;
+    std::uint32_t acceleration = 1;
+};
+MouseSpeed GetMouseSpeed();
+void SetMouseSpeed(const MouseSpeed& speed);
+// For tests: how often the shown cursor was changed, and the show counter.
+std::uint32_t CursorTestSetCalls();
+int CursorTestShowCount();
 bool ScreenToClient(HWND hwnd, POINT& point);
 bool ClientToScreen(HWND hwnd, POINT& point);
 

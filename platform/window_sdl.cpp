@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/display_internal.h"
 #include "platform/internal.h"
 
 namespace platform::detail {
@@ -178,6 +179,18 @@ bool VideoOpen() {
     return g_video == VideoState::kOpen;
 }
 
+std::string VideoDriverName() {
+    const char* driver = g_video == VideoState::kOpen ? SDL_GetCurrentVideoDriver() : nullptr;
+    return driver != nullptr ? driver : "";
+}
+
+void VideoClose() {
+    if (g_video == VideoState::kOpen) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    g_video = VideoState::kUntried;
+}
+
 void* NativeCreate(const std::string& title, const NativeRect& rect, bool popup) {
     if (!VideoOpen()) {
         return nullptr;
@@ -185,6 +198,9 @@ void* NativeCreate(const std::string& title, const NativeRect& rect, bool popup)
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
     if (popup) {
         flags |= SDL_WINDOW_BORDERLESS;
+    }
+    if (SdlReadDisplaySettings()) {
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     }
     int x = rect.x == 0 && rect.y == 0 ? static_cast<int>(SDL_WINDOWPOS_CENTERED) : rect.x;
     int y = rect.x == 0 && rect.y == 0 ? static_cast<int>(SDL_WINDOWPOS_CENTERED) : rect.y;
@@ -273,6 +289,25 @@ void NativeRaise(void* native) {
 void NativeShowCursor(bool show) {
     if (g_video == VideoState::kOpen) {
         SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+    }
+}
+
+void NativeSetCursor(std::uint32_t cursor) {
+    if (g_video != VideoState::kOpen) {
+        return;
+    }
+    // The three system cursors are made once and kept for the run, as SDL expects of a set cursor.
+    static SDL_Cursor* arrow = nullptr;
+    static SDL_Cursor* busy = nullptr;
+    static SDL_Cursor* hand = nullptr;
+    SDL_Cursor** slot = cursor == kCursorBusy ? &busy : cursor == kCursorHand ? &hand : &arrow;
+    if (*slot == nullptr) {
+        *slot = SDL_CreateSystemCursor(cursor == kCursorBusy   ? SDL_SYSTEM_CURSOR_WAIT
+                                       : cursor == kCursorHand ? SDL_SYSTEM_CURSOR_HAND
+                                                               : SDL_SYSTEM_CURSOR_ARROW);
+    }
+    if (*slot != nullptr) {
+        SDL_SetCursor(*slot);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "engine/ui/app_entry.h"
 
+#include "engine/core/program.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,8 +50,9 @@ constexpr char kSetModeText[] = "Unable to set %s into %u x %u x %u-bit color mo
 // Our own: a path that would not fit is refused rather than cut short.
 constexpr char kLongDirText[] = "The current directory is too long: its path must be shorter than 260 characters.";
 constexpr char kLongProfileText[] = "The user data directory is too long to hold the settings file.";
-constexpr char kHeadlessText[] = "gp2: running headless: no display; nothing will arrive unless GP2_SCRIPT names a "
+constexpr char kHeadlessText[] = "%s: running headless (%s); nothing will arrive unless GP2_SCRIPT names a "
                                  "message script";
+constexpr char kNoDisplayText[] = "%s: %s; running headless";
 
 std::string Format(const char* pattern, unsigned w, unsigned h, unsigned d) {
     char text[512];
@@ -320,11 +323,23 @@ void SetAppMainLoop(std::function<void()> mainLoop) {
 }
 
 const char* HeadlessRunNotice() {
-    const char* script = std::getenv("GP2_SCRIPT");
-    if (!platform::IsHeadless() || (script != nullptr && *script != '\0')) {
+    if (!platform::IsHeadless()) {
         return nullptr;
     }
-    return kHeadlessText;
+    const char* program = program::kEditor ? "GP2Ed" : "GP2";
+    const std::string& reason = platform::HeadlessReason();
+    const char* script = std::getenv("GP2_SCRIPT");
+    static char notice[256];
+    if (script == nullptr || *script == '\0') {
+        std::snprintf(notice, sizeof notice, kHeadlessText, program, reason.c_str());
+        return notice;
+    }
+    // A script drives the run, but a display that was asked for and not there is still worth saying.
+    if (reason.rfind("no display could be opened", 0) == 0) {
+        std::snprintf(notice, sizeof notice, kNoDisplayText, program, reason.c_str());
+        return notice;
+    }
+    return nullptr;
 }
 
 void AnnounceHeadlessRun() {

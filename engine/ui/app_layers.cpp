@@ -13,12 +13,15 @@
 #include "engine/display/blend_table.h"
 #include "engine/display/canvas.h"
 #include "engine/display/direct_draw.h"
+#include "engine/display/palette.h"
 #include "engine/display/primitives.h"
 #include "engine/display/screen.h"
 #include "engine/sound/sound_channels.h"
 #include "engine/sound/sound_effects.h"
 #include "engine/sound/sound_mixer.h"
 #include "engine/sound/sound_requests.h"
+#include "engine/ui/cursor.h"
+#include "engine/ui/input_state.h"
 #include "engine/ui/main_window.h"
 #include "engine/ui/ui_manager.h"
 #include "platform/display.h"
@@ -131,6 +134,49 @@ void InstallStandInDisplay(AppLayers& l) {
     l.screenPaintBorders = [](const Rect16*, bool) {};
     l.screenDirtyListCreate = [](std::uint16_t) { return true; };
     l.screenDirtyListDestroy = [] {};
+    // Canvases that are plain numbers hold no palette: a fade only runs its steps.
+    l.displayPaletteExists = [] { return false; };
+    l.releaseDisplayPalette = [] {};
+    l.fadeBegin = [](AppCanvas, bool) {};
+    l.paletteFadeRun = [](int steps, std::uint32_t, int (*step)()) {
+        for (int i = 0; i < steps && step() != 0; ++i) {
+        }
+    };
+    l.fadeEnd = [](bool) {};
+}
+
+void InstallPalettes(AppLayers& l) {
+    l.displayPaletteExists = [] { return PaletteGetCurrent() != 0; };
+    l.releaseDisplayPalette = [] {
+        Palette previous = PaletteSetCurrent(0);
+        if (previous != 0) {
+            PaletteDelete(&previous);
+        }
+        PaletteSetRemapTable(nullptr);
+    };
+    l.fadeBegin = [](AppCanvas canvas, bool fromBlack) {
+        if (fromBlack) {
+            FadeFromBlackBegin(canvas);
+        } else {
+            FadeToBlackBegin(canvas);
+        }
+    };
+    // Without a palette to animate (our 16-bit displays hold none until a display palette is set) the
+    // run would only hold a still screen for its second.
+    l.paletteFadeRun = [](int steps, std::uint32_t ms, int (*step)()) {
+        if (!PaletteFadeActive()) {
+            PaletteFadeStep(256);
+            return;
+        }
+        PaletteFadeRun(std::uint16_t(steps), std::uint16_t(ms), step);
+    };
+    l.fadeEnd = [](bool fromBlack) {
+        if (fromBlack) {
+            FadeFromBlackEnd();
+        } else {
+            FadeToBlackEnd();
+        }
+    };
 }
 
 void InstallDisplay(AppLayers& l) {
@@ -247,17 +293,17 @@ void AppLayersReset() {
         ResourceManagerInit();
         SetResourceSearchList(count, list);
     };
-    l.paletteInit = [] { return true; };
-    l.paletteShutdown = [] {};
+    l.paletteInit = [] { return PaletteInit() != 0; };
+    l.paletteShutdown = [] { PaletteShutdown(); };
     InstallDisplay(l);
     l.stopwatchClearAll = [] { StopwatchClearAll(); };
     l.stopwatchFreeAll = [] { StopwatchFreeAll(); };
 
-    l.inputStart = [] { return true; };
-    l.inputStop = [] {};
-    l.inputUseKeyboard = [](bool) {};
-    l.inputUseMouse = [](bool) {};
-    l.inputAcquireAll = [](bool) {};
+    l.inputStart = [] { return InputStart() != 0; };
+    l.inputStop = [] { InputStop(); };
+    l.inputUseKeyboard = [](bool on) { InputUseKeyboard(on ? 1 : 0); };
+    l.inputUseMouse = [](bool on) { InputUseMouse(on ? 1 : 0); };
+    l.inputAcquireAll = [](bool on) { InputAcquireAll(on ? 1 : 0); };
 
     // Without a sound card the mixer runs on the silent device; the null MIDI device opens without hardware.
     l.initSoundMixer = [](platform::HWND w, int voices, int channels, int bits, int rate) {
@@ -283,19 +329,12 @@ void AppLayersReset() {
     };
     l.getMidiFocus = [] { return gMidiFocus; };
 
-    l.displayPaletteExists = [] { return false; };
-    l.releaseDisplayPalette = [] {};
-    l.fadeBegin = [](AppCanvas, bool) {};
-    l.paletteFadeRun = [](int steps, std::uint32_t, int (*step)()) {
-        for (int i = 0; i < steps && step() != 0; ++i) {
-        }
-    };
-    l.fadeEnd = [](bool) {};
+    InstallPalettes(l);
 
     l.startGameCore = [] { return true; };
     l.stopGameCore = [] {};
     l.setArrowCursor = [] {};
-    l.cursorRestore = [] {};
+    l.cursorRestore = [] { CursorRestore(); };
     l.uiTick = [] {
         if (UiManager* manager = GetUiManager(); manager != nullptr) {
             manager->Tick();

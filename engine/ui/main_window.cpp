@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "engine/display/canvas.h"
+#include "engine/display/palette.h"
 #include "engine/ui/app_clock.h"
 #include "engine/ui/app_entry.h"
 #include "engine/ui/app_startup.h"
@@ -170,6 +172,27 @@ std::uint16_t DisplayIsPaletteBased() {
 
 void ReleaseDisplayPalette() {
     GetAppLayers().releaseDisplayPalette();
+}
+
+std::uint16_t SetDisplayPalette(std::uint16_t dibId) {
+    MemHandle colours = DibColourTable(dibId);
+    if (colours == 0) {
+        return 0;
+    }
+    std::uint8_t* remap = gUseRemapTable > 0 ? gRemapTable.data() : nullptr;
+    Palette palette = 0;
+    std::uint16_t result = 0;
+    if (PaletteFromDibColours(colours, &palette, remap) != 0) {
+        PaletteSetRemapTable(remap);
+        Palette previous = PaletteSetCurrent(palette);
+        if (previous != 0 && previous != palette) {
+            PaletteDelete(&previous);
+        }
+        CanvasRealizeAll();
+        result = 1;
+    }
+    MemHandleFree(&colours);
+    return result;
 }
 
 int FadeStepService() {

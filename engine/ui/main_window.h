@@ -51,6 +51,10 @@ AppCanvas GetWindowCanvas();
 // ---- Display palette ----
 std::uint16_t DisplayIsPaletteBased();
 void ReleaseDisplayPalette();
+// Makes a palette from the colour table of the 'DIB' resource current (with the remap table when the
+// switch is above 0); 0, with the current palette kept, when the table cannot be read or the palette
+// not built.
+std::uint16_t SetDisplayPalette(std::uint16_t dibId);
 
 // ---- Fades (120 steps over 1000 ms) ----
 inline constexpr int kFadeSteps = 120;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "platform/message_script.h"
 #include "platform/system.h"
 #include "platform/testing.h"
@@ -30,9 +33,17 @@ TEST(MessageScript, ParsesNumbersNamesAndComments) {
 
 TEST(MessageScript, BadLinesAreReportedAndSkipped) {
     const char* bad[] = {
-        "100 WM_CLOSE 0",       "x WM_CLOSE 0 0",         "100 WM_NOSUCH 0 0",
-        "-5 WM_CLOSE 0 0",      "100 WM_CLOSE 0 0 extra", "100 WM_CLOSE 0x1FFFFFFFF 0",
+        "100 WM_CLOSE 0",
+        "x WM_CLOSE 0 0",
+        "100 WM_NOSUCH 0 0",
+        "-5 WM_CLOSE 0 0",
+        "100 WM_CLOSE 0 0 extra",
+        "100 WM_CLOSE 0x1FFFFFFFF 0",
         "100 WM_CLOSE 0 12abc",
+        "BOX",
+        "BOX IDNOPE",
+        "BOX 0",
+        "BOX IDOK IDOK",
     };
     for (const char* line : bad) {
         MessageScript s = ParseMessageScript(std::string("10 WM_USER 0 0\n") + line + "\n");
@@ -78,6 +89,25 @@ TEST(MessageScript, ARunPostsEachMessageAtItsTime) {
     EXPECT_EQ(g_closes, 1);
     EXPECT_EQ(TimeMs(), 5250u);
     EXPECT_FALSE(IsWindow(hwnd));
+    testing::ResetAll();
+}
+
+TEST(MessageScript, BoxLinesAnswerTheNextBoxesEvenBeforeAnyWindow) {
+    testing::ResetAll();
+    const char* path = "box_script.txt";
+    {
+        FILE* f = std::fopen(path, "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("BOX IDNO\n# then\nBOX 2\n900 WM_CLOSE 0 0\n", f);
+        std::fclose(f);
+    }
+    setenv("GP2_SCRIPT", path, 1);
+    // No window and no pump yet: the box reads the script itself.
+    EXPECT_EQ(MessageBox("Another copy is running. Start this one?", "GP2", MB_YESNO), IDNO);
+    EXPECT_EQ(MessageBox("again", "GP2", MB_OKCANCEL), IDCANCEL);
+    EXPECT_EQ(MessageBox("default", "GP2", MB_OKCANCEL), IDOK);
+    unsetenv("GP2_SCRIPT");
+    std::remove(path);
     testing::ResetAll();
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -304,6 +305,32 @@ TEST_F(SystemTest, SingleInstanceRefusesASecondProcessUntilTheFirstDies) {
 TEST_F(SystemTest, SingleInstanceNamesIgnoreCase) {
     EXPECT_EQ(SingleInstancePath("GP2Mapping"), SingleInstancePath("gp2mapping"));
     EXPECT_EQ(SingleInstancePath("a/b").find('/', SingleInstancePath("x").rfind('/') + 1), std::string::npos);
+}
+
+TEST_F(SystemTest, SingleInstanceLockIsPerUserAndNeverALinkOrAnotherUsersFile) {
+    const std::string name = "GP2Mapping-owner-" + std::to_string(getpid());
+    const std::string path = SingleInstancePath(name);
+    const std::string suffix = "-" + std::to_string(geteuid()) + ".lock";
+    ASSERT_GE(path.size(), suffix.size());
+    EXPECT_EQ(path.substr(path.size() - suffix.size()), suffix);
+
+    const std::string target = path + ".target";
+    ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
+    EXPECT_EQ(AcquireSingleInstance(name), InstanceResult::kFailed);
+    EXPECT_NE(access(target.c_str(), F_OK), 0) << "the link's target was not created";
+    unlink(path.c_str());
+
+    if (geteuid() == 0) {
+        const int fd = open(path.c_str(), O_CREAT | O_RDWR, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(fchown(fd, 65534, 65534), 0);
+        close(fd);
+        EXPECT_EQ(AcquireSingleInstance(name), InstanceResult::kFailed);
+        unlink(path.c_str());
+    }
+    EXPECT_EQ(AcquireSingleInstance(name), InstanceResult::kFirst);
+    ReleaseSingleInstance(name);
+    unlink(path.c_str());
 }
 
 } // namespace

@@ -301,5 +301,26 @@ TEST_F(SdlEventsTest, MousePositionsReachTheProgramInBackBufferCoordinates) {
                    "scaled");
 }
 
+TEST(SdlWindow, FullScreenSettingIsReadBeforeTheWindowIsPlaced) {
+    for (bool full : {true, false}) {
+        testing::ResetAll();
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("GP2_FULLSCREEN", full ? "1" : "0", 1);
+        ForceHeadless(false);
+        WNDCLASS cls;
+        cls.lpfnWndProc = QuietProc;
+        cls.lpszClassName = "FullScreenTest";
+        RegisterClass(cls);
+        HWND hwnd = CreateWindowEx(0, "FullScreenTest", "full", WS_POPUP, 0, 0, 640, 480);
+        auto* native = static_cast<SDL_Window*>(NativeWindow(hwnd));
+        ASSERT_NE(native, nullptr);
+        // Made full-screen at creation, before anything is presented.
+        EXPECT_EQ((SDL_GetWindowFlags(native) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP, full);
+        unsetenv("GP2_FULLSCREEN");
+        testing::ResetAll();
+        ForceHeadless(true);
+    }
+}
+
 } // namespace
 } // namespace platform

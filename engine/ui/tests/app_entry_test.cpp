@@ -330,6 +330,8 @@ TEST_F(AppEntryTest, OnlyAHeadlessRunWithoutAScriptSaysNothingCanArrive) {
         EXPECT_EQ(notice != nullptr, c.notice);
         if (notice != nullptr) {
             EXPECT_NE(std::string(notice).find("GP2_SCRIPT"), std::string::npos);
+            // The program and the reason are named.
+            EXPECT_EQ(std::string(notice).rfind("GP2: running headless (forced by a test)", 0), 0u) << notice;
         }
     }
     unsetenv("GP2_SCRIPT");

@@ -1,6 +1,14 @@
 #include "engine/ui/main_window.h"
 
+#include "engine/core/error_handler.h"
+#include "engine/core/file_layer.h"
+#include "engine/core/memory_handles.h"
+#include "engine/core/resource_file.h"
+#include "engine/core/resource_manager.h"
+#include "engine/display/palette.h"
 #include "engine/ui/tests/shell_fixture.h"
+#include "tools/fixtures/dib_writer.h"
+#include "tools/fixtures/resource_packer.h"
 
 namespace {
 
@@ -103,6 +111,54 @@ TEST_F(MainWindowTest, FadesRunTheirStepsWithTheBackgroundServices) {
     EXPECT_EQ(services, kFadeSteps);
     PresentWithFadeIn();
     EXPECT_EQ(services, 2 * kFadeSteps);
+}
+
+TEST_F(MainWindowTest, DisplayPaletteFromADibAndABadDibLeavesIt) {
+    FileInit();
+    ASSERT_EQ(MemHandleInit(1000, 200), 1);
+    ResourceFileInit();
+    ResourceManagerInit();
+    PaletteReset();
+    auto cut = fixtures::WriteDib(fixtures::DibWithColours({{0, 0, 0}, {40, 50, 60}}));
+    cut.resize(100); // the table runs past the resource
+    const auto kvx = fixtures::BuildKvx({
+        fixtures::MakeResource("DIB", 1, fixtures::WriteDib(fixtures::DibWithColours({{0, 0, 0}, {40, 50, 60}}))),
+        fixtures::MakeResource("DIB", 2, cut),
+    });
+    const std::string path = (dir_ / "PAL.KVX").string();
+    ASSERT_TRUE(fixtures::WriteFileAtomically(path, kvx));
+    ASSERT_NE(OpenResourceFileRef(path.c_str(), 0), 0u);
+    int warnings = 0;
+    static int* counter = nullptr;
+    counter = &warnings;
+    SetDefaultErrorHandler([](ErrorReport*) -> std::int16_t {
+        ++*counter;
+        return 1;
+    });
+
+    ASSERT_EQ(SetDisplayPalette(1), 1);
+    const Palette first = PaletteGetCurrent();
+    ASSERT_NE(first, 0u);
+    EXPECT_EQ(PaletteEntryColour(first, 1), platform::RGB(40, 50, 60));
+    EXPECT_EQ(SetDisplayPalette(2), 0);
+    EXPECT_EQ(SetDisplayPalette(3), 0);
+    EXPECT_EQ(PaletteGetCurrent(), first);
+    EXPECT_EQ(warnings, 1);
+    // A second good palette replaces the first, which goes.
+    ASSERT_EQ(SetDisplayPalette(1), 1);
+    EXPECT_NE(PaletteGetCurrent(), first);
+    EXPECT_EQ(PaletteEntryColour(first, 1), 0u);
+    AppLayersReset(); // the program's own palette entries, not the stand-in display's
+    EXPECT_TRUE(GetAppLayers().displayPaletteExists());
+    ReleaseDisplayPalette();
+    EXPECT_EQ(PaletteGetCurrent(), 0u);
+    EXPECT_FALSE(GetAppLayers().displayPaletteExists());
+
+    ErrorHandlerReset();
+    ResourceManagerShutdown();
+    ResourceFileInit();
+    MemHandleShutdown();
+    FileInit();
 }
 
 } // namespace

@@ -1,0 +1,147 @@
+// The input stand-in: keys from SDL's key state (under the dummy video driver) and from the queue's key
+// state, joysticks from SDL's virtual joysticks and from a test's list, and the focus rules of a
+// foreground device.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/backend.h"
+#include "platform/input.h"
+#include "platform/testing.h"
+#include "platform/window.h"
+
+namespace platform {
+namespace {
+
+LRESULT QuietProc(HWND hwnd, std::uint32_t message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+class InputTest : public ::testing::Test {
+protected:
+    void SetUp() override { testing::ResetAll(); }
+    void TearDown() override {
+        testing::ResetAll();
+        ForceHeadless(true);
+    }
+
+    HWND Window() {
+        WNDCLASS cls;
+        cls.lpfnWndProc = QuietProc;
+        cls.lpszClassName = "InputTest";
+        RegisterClass(cls);
+        HWND hwnd = CreateWindowEx(0, "InputTest", "input", WS_POPUP, 0, 0, 640, 480);
+        SetActiveWindow(hwnd);
+        return hwnd;
+    }
+
+    InputDevice Device(InputDeviceKind kind, HWND hwnd, int joystick = 0) {
+        InputDevice d = InputCreateDevice(kind, joystick);
+        EXPECT_NE(d, 0u);
+        EXPECT_EQ(InputSetCooperativeLevel(d, hwnd, DISCL_NONEXCLUSIVE | DISCL_FOREGROUND), DI_OK);
+        EXPECT_EQ(InputAcquire(d), DI_OK);
+        return d;
+    }
+};
+
+TEST_F(InputTest, SdlKeyStateUnderTheDummyDriver) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ForceHeadless(false);
+    HWND hwnd = Window();
+    ASSERT_NE(hwnd, 0u);
+    ASSERT_EQ(DirectInputCreate(), DI_OK);
+    InputDevice keyboard = Device(InputDeviceKind::kKeyboard, hwnd);
+    int count = 0;
+    // SDL keeps its key state in this array; the dummy driver never writes it, so the test does.
+    auto* keys = const_cast<Uint8*>(SDL_GetKeyboardState(&count));
+    ASSERT_GT(count, SDL_SCANCODE_RCTRL);
+    keys[SDL_SCANCODE_A] = 1;
+    keys[SDL_SCANCODE_RCTRL] = 1;
+    std::array<std::uint8_t, kKeyboardStateSize> snapshot{};
+    ASSERT_EQ(InputGetKeyboardState(keyboard, snapshot), DI_OK);
+    keys[SDL_SCANCODE_A] = 0;
+    keys[SDL_SCANCODE_RCTRL] = 0;
+    EXPECT_EQ(snapshot[30], 0x80);  // A
+    EXPECT_EQ(snapshot[157], 0x80); // right Control, an extended key
+    EXPECT_EQ(std::count(snapshot.begin(), snapshot.end(), 0x80), 2);
+    DirectInputRelease();
+}
+
+TEST_F(InputTest, QueueKeysAndTheFocusRules) {
+    HWND hwnd = Window();
+    ASSERT_EQ(DirectInputCreate(), DI_OK);
+    InputDevice keyboard = Device(InputDeviceKind::kKeyboard, hwnd);
+    testing::PostKey(hwnd, VK_ESCAPE, true);
+    testing::PostKey(hwnd, VK_RSHIFT, true);
+    std::array<std::uint8_t, kKeyboardStateSize> snapshot{};
+    ASSERT_EQ(InputGetKeyboardState(keyboard, snapshot), DI_OK);
+    EXPECT_EQ(snapshot[1], 0x80);
+    EXPECT_EQ(snapshot[54], 0x80);
+    EXPECT_EQ(snapshot[42], 0); // the left Shift stays up
+    // Focus gone: lost once, then not acquired; acquiring again waits for the focus.
+    SetActiveWindow(0);
+    EXPECT_EQ(InputGetKeyboardState(keyboard, snapshot), DIERR_INPUTLOST);
+    EXPECT_EQ(InputGetKeyboardState(keyboard, snapshot), DIERR_NOTACQUIRED);
+    EXPECT_EQ(InputAcquire(keyboard), DIERR_OTHERAPPHASPRIO);
+    SetActiveWindow(hwnd);
+    EXPECT_EQ(InputAcquire(keyboard), DI_OK);
+    EXPECT_EQ(InputGetKeyboardState(keyboard, snapshot), DI_OK);
+    DirectInputRelease();
+}
+
+TEST_F(InputTest, SdlVirtualJoystickStickAndHat) {
+    testing::UseSdlJoysticks(true);
+    HWND hwnd = Window();
+    ASSERT_EQ(DirectInputCreate(), DI_OK);
+    const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 2, 4, 1);
+    ASSERT_GE(index, 0) << SDL_GetError();
+    SDL_Joystick* own = SDL_JoystickOpen(index);
+    ASSERT_NE(own, nullptr);
+    ASSERT_GE(InputJoystickCount(), index + 1);
+    InputDevice stick = Device(InputDeviceKind::kJoystick, hwnd, index);
+    EXPECT_TRUE(InputDeviceHasHat(stick));
+    ASSERT_EQ(InputSetAxisRange(stick, DIJOFS_X, -1000, 1000), DI_OK);
+    ASSERT_EQ(InputSetAxisRange(stick, DIJOFS_Y, -1000, 1000), DI_OK);
+    ASSERT_EQ(InputSetAxisDeadZone(stick, DIJOFS_X, 1000), DI_OK);
+    SDL_JoystickSetVirtualAxis(own, 0, 32767);
+    SDL_JoystickSetVirtualAxis(own, 1, 1000); // inside the X axis's dead zone it would be 0; Y has none
+    SDL_JoystickSetVirtualHat(own, 0, SDL_HAT_LEFTUP);
+    SDL_JoystickSetVirtualButton(own, 2, 1);
+    DIJOYSTATE state;
+    ASSERT_EQ(InputGetJoystickState(stick, state), DI_OK);
+    EXPECT_EQ(state.lX, 1000);
+    EXPECT_NEAR(state.lY, 31, 1);
+    EXPECT_EQ(state.rgdwPOV[0], 31500u);
+    EXPECT_EQ(state.rgbButtons[2], 0x80);
+    EXPECT_EQ(state.rgbButtons[1], 0);
+    InputReleaseDevice(stick);
+    SDL_JoystickClose(own);
+    SDL_JoystickDetachVirtual(index);
+    DirectInputRelease();
+}
+
+TEST_F(InputTest, TestJoysticksScaleWithRangeAndDeadZone) {
+    testing::TestJoystick j;
+    j.x = -32768;
+    j.y = 2000; // 6 % of the half range: inside a 10 % dead zone
+    j.hasHat = true;
+    j.hat = 2;
+    testing::SetJoysticks({j});
+    HWND hwnd = Window();
+    ASSERT_EQ(DirectInputCreate(), DI_OK);
+    ASSERT_EQ(InputJoystickCount(), 1);
+    InputDevice stick = Device(InputDeviceKind::kJoystick, hwnd);
+    InputSetAxisRange(stick, DIJOFS_X, -1000, 1000);
+    InputSetAxisRange(stick, DIJOFS_Y, -1000, 1000);
+    InputSetAxisDeadZone(stick, DIJOFS_Y, 1000);
+    DIJOYSTATE state;
+    ASSERT_EQ(InputGetJoystickState(stick, state), DI_OK);
+    EXPECT_EQ(state.lX, -1000);
+    EXPECT_EQ(state.lY, 0);
+    EXPECT_EQ(state.rgdwPOV[0], 9000u);
+    DirectInputRelease();
+}
+
+} // namespace
+} // namespace platform
