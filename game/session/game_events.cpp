@@ -185,6 +185,13 @@ void ChatChar(platform::WPARAM wParam) {
     Run(gHooks.typeIntoChat, static_cast<char>(c));
 }
 
+void ReleaseManager() {
+    if (gManager != nullptr) {
+        gManager->Release();
+        gManager = nullptr;
+    }
+}
+
 platform::LRESULT Enter() {
     gFactory = gHooks.makeUiFactory ? gHooks.makeUiFactory() : new (std::nothrow) UiFactoryBase();
     gManager = new (std::nothrow) UiManager();
@@ -205,8 +212,7 @@ platform::LRESULT Leave() {
     EndGameIfRunning();
     delete gFactory;
     gFactory = nullptr;
-    delete gManager;
-    gManager = nullptr;
+    ReleaseManager();
     gTransferDialog = nullptr;
     gUiMode = 0;
     Run(gHooks.movieClose);
@@ -444,8 +450,7 @@ void GameEventsReset() {
     CloseUiResourceFile();
     delete gFactory;
     gFactory = nullptr;
-    delete gManager;
-    gManager = nullptr;
+    ReleaseManager();
     gHooks = GameEventHooks{};
     gUiMode = 0;
     gSavedFlags = 0;
