@@ -65,8 +65,8 @@ bool IsLevelFile(const char* path) {
 }
 
 void TakeDownGame() {
-    Run(gHooks.takeDownGame);
     InputUseJoystick(0, 0);
+    Run(gHooks.takeDownGame);
     gGameBuilt = false;
 }
 
@@ -200,10 +200,9 @@ int StartGame() {
         Run(gHooks.resetLevelSetProgress);
     }
     const bool throttle = gHooks.setPreloadThrottle ? gHooks.setPreloadThrottle(false) : false;
-    const std::int16_t lives = gPendingLives;
-    gPendingLives = -1;
     gGameBuilt = true;
-    const bool made = !gHooks.makeWorld || gHooks.makeWorld(lives);
+    const bool made = !gHooks.makeWorld || gHooks.makeWorld(gPendingLives);
+    gPendingLives = -1;
     if (made) {
         Run(gHooks.startNetEventLists);
         Run(gHooks.stopMusic);

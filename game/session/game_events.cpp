@@ -5,7 +5,6 @@
 #include <new>
 
 #include "engine/core/file_layer.h"
-#include "engine/core/resource_manager.h"
 #include "engine/ui/app_dispatch.h"
 #include "engine/ui/cursor.h"
 #include "engine/ui/input_state.h"
@@ -16,13 +15,12 @@
 #include "game/session/net_mode.h"
 #include "game/session/net_send.h"
 #include "game/session/session_roster.h"
+#include "game/session/ui_resource_file.h"
 
 namespace {
 
 constexpr std::uint16_t kUiModeOn = 1;
 constexpr std::uint16_t kUiModeOff = 2;
-constexpr std::uint16_t kResourceOpenOnPath = 32768;
-constexpr const char* kUiResourceFile = "UI.KVX";
 
 GameEventHooks gHooks;
 std::uint16_t gUiMode = 0;
@@ -31,7 +29,6 @@ std::uint16_t gFlagsSetByDeactivation = 0;
 UiScreen* gTransferDialog = nullptr;
 UiFactoryBase* gFactory = nullptr;
 UiManager* gManager = nullptr;
-ResourceFileRef gUiFile = 0;
 
 template <class F, class... A> void Run(const F& step, A... args) {
     if (step) {
@@ -199,10 +196,10 @@ platform::LRESULT Enter() {
     UiScreen* title = ReplaceTop(kScreenTitle);
     SessionRosterResetLevel(GetSessionRoster());
     UiModeOn();
-    if (title == nullptr) {
-        // Until the title screen exists, the game goes straight into the first level.
+    if (title == nullptr && SessionRosterGetLevelSet(GetSessionRoster()) != nullptr) {
+        // Until the title screen exists, the game goes straight into the first level, when there is one.
         SetUpSinglePlayerRoster();
-        PostGameEvent(kEventStartGame);
+        PostGameEvent(kGameEventStartGame);
     }
     return 1;
 }
@@ -233,43 +230,43 @@ int DispatchGameEvent() {
     }
     ClearPendingGameEvent();
     switch (event) {
-    case kEventStartGame:
+    case kGameEventStartGame:
         StartGameEvent();
         break;
-    case kEventPause:
+    case kGameEventPause:
         PushMenuScreen(kScreenPause);
         break;
-    case kEventGameOver:
+    case kGameEventGameOver:
         BackToMenu(kScreenMainMenu);
         break;
-    case kEventResume:
+    case kGameEventResume:
         ResumePlay();
         break;
-    case kEventScreen513:
+    case kGameEventScreen513:
         ReplaceTop(kScreen513);
         UiModeOn();
         AddRunFlags(kRunMenus);
         break;
-    case kEventRestart:
+    case kGameEventRestart:
         EndGameIfRunning();
         StartPlay();
         break;
-    case kEventSendingLevel:
+    case kGameEventSendingLevel:
         SetLines(OpenMessageDialogNoButton(), "Sending Level:", LevelName().data());
         break;
-    case kEventLevelEnd9:
+    case kGameEventLevelEnd9:
         LevelEnd(17);
         break;
-    case kEventLevelEnd10:
+    case kGameEventLevelEnd10:
         LevelEnd(18);
         break;
-    case kEventLevelEnd12:
+    case kGameEventLevelEnd12:
         LevelEnd(19);
         break;
-    case kEventScreen516:
+    case kGameEventScreen516:
         PushMenuScreen(kScreen516);
         break;
-    case kEventGameEnded:
+    case kGameEventGameEnded:
         BackToMenu(Single() ? kScreenMainMenu : kScreenNetworkMenu);
         break;
     default:
@@ -359,7 +356,7 @@ int MessageDialogCallback() {
     }
     PopTop();
     if (GameIsBuilt()) {
-        PostGameEvent(kEventResume);
+        PostGameEvent(kGameEventResume);
     }
     return 1;
 }
@@ -394,25 +391,6 @@ int LevelFileNeedsTransfer() {
     }
     SessionRosterSetDateStamp(roster, written);
     return 1;
-}
-
-int OpenUiResourceFile() {
-    if (gUiFile == 0) {
-        gUiFile = OpenResourceFileOnPath(kUiResourceFile, kResourceOpenOnPath);
-        if (gUiFile == 0) {
-            std::array<char, 64> text{};
-            std::snprintf(text.data(), text.size(), "Didn't Find File: %s", kUiResourceFile);
-            ShowMessage(text.data());
-        }
-    }
-    return gUiFile != 0 ? 1 : 0;
-}
-
-void CloseUiResourceFile() {
-    if (gUiFile != 0) {
-        CloseResourceFileRef(gUiFile);
-        gUiFile = 0;
-    }
 }
 
 platform::LRESULT GameModeHandler(platform::HWND window, std::uint32_t message, platform::WPARAM wParam,

@@ -12,19 +12,19 @@
 #include "platform/window.h"
 
 // Game events.
-inline constexpr std::uint16_t kEventStartGame = 1;
-inline constexpr std::uint16_t kEventNothing = 2;
-inline constexpr std::uint16_t kEventPause = 3;
-inline constexpr std::uint16_t kEventGameOver = 4;
-inline constexpr std::uint16_t kEventResume = 5;
-inline constexpr std::uint16_t kEventScreen513 = 6;
-inline constexpr std::uint16_t kEventRestart = 7;
-inline constexpr std::uint16_t kEventSendingLevel = 8;
-inline constexpr std::uint16_t kEventLevelEnd9 = 9;
-inline constexpr std::uint16_t kEventLevelEnd10 = 10;
-inline constexpr std::uint16_t kEventScreen516 = 11;
-inline constexpr std::uint16_t kEventLevelEnd12 = 12;
-inline constexpr std::uint16_t kEventGameEnded = 13;
+inline constexpr std::uint16_t kGameEventStartGame = 1;
+inline constexpr std::uint16_t kGameEventNothing = 2;
+inline constexpr std::uint16_t kGameEventPause = 3;
+inline constexpr std::uint16_t kGameEventGameOver = 4;
+inline constexpr std::uint16_t kGameEventResume = 5;
+inline constexpr std::uint16_t kGameEventScreen513 = 6;
+inline constexpr std::uint16_t kGameEventRestart = 7;
+inline constexpr std::uint16_t kGameEventSendingLevel = 8;
+inline constexpr std::uint16_t kGameEventLevelEnd9 = 9;
+inline constexpr std::uint16_t kGameEventLevelEnd10 = 10;
+inline constexpr std::uint16_t kGameEventScreen516 = 11;
+inline constexpr std::uint16_t kGameEventLevelEnd12 = 12;
+inline constexpr std::uint16_t kGameEventGameEnded = 13;
 
 // Screen numbers.
 inline constexpr std::int16_t kScreenMainMenu = 501;
@@ -89,10 +89,6 @@ int MessageDialogCallback();
 // 1 when the roster's level file must be fetched: missing (created empty), older than the host's stamp or of
 // another size than announced (emptied). Only files in the downloaded-levels folder are made or emptied.
 int LevelFileNeedsTransfer();
-
-// "UI.KVX", open while the mode handler runs.
-int OpenUiResourceFile();
-void CloseUiResourceFile();
 
 platform::LRESULT GameModeHandler(platform::HWND window, std::uint32_t message, platform::WPARAM wParam,
                                   platform::LPARAM lParam);

@@ -8,9 +8,11 @@
 #include "game/session/game_core.h"
 #include "game/session/game_events.h"
 #include "game/session/main_loop.h"
+#include "game/session/session_world.h"
 
 void InstallGameCore() {
     InstallMainLoop();
+    InstallSessionWorld();
     AppLayers& layers = GetAppLayers();
     layers.startGameCore = [] { return StartGameCore() != 0; };
     layers.stopGameCore = [] { StopGameCore(); };

@@ -11,6 +11,7 @@
 #include "game/session/main_loop.h"
 #include "game/session/net_mode.h"
 #include "game/session/session_roster.h"
+#include "game/session/tests/fake_level_sets.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ protected:
     }
     // A game in play, as event 1 leaves it.
     void Playing() {
-        PostGameEvent(kEventStartGame);
+        PostGameEvent(kGameEventStartGame);
         ASSERT_EQ(DispatchGameEvent(), 0);
         ASSERT_TRUE(worldUp);
         ASSERT_EQ(GetRunFlags(), kRunFlagsPlaying);
@@ -123,11 +124,11 @@ TEST_F(GameEventsTest, EventTableInPlay) {
         EXPECT_EQ(GetRunFlags(), c.flags) << c.event << " mode " << c.mode;
         EXPECT_EQ(worldUp, c.worldAfter) << c.event;
         EXPECT_EQ(told, c.told) << c.event;
-        if (c.event == kEventRestart) {
+        if (c.event == kGameEventRestart) {
             EXPECT_EQ(worldsMade, made + 1);
         }
         // Back to a clean state for the next row.
-        PostGameEvent(kEventGameOver);
+        PostGameEvent(kGameEventGameOver);
         DispatchGameEvent();
         manager_->ReplaceScreen(0);
     }
@@ -136,12 +137,12 @@ TEST_F(GameEventsTest, EventTableInPlay) {
 
 TEST_F(GameEventsTest, ResumeAfterPauseAppliesChangedControls) {
     Playing();
-    PostGameEvent(kEventPause);
+    PostGameEvent(kGameEventPause);
     DispatchGameEvent();
     ASSERT_EQ(Top(), 511u);
     PlayerSettingsSetControlScheme(1);
     PlayerSettingsSetOptionsChanged(1);
-    PostGameEvent(kEventResume);
+    PostGameEvent(kGameEventResume);
     DispatchGameEvent();
     EXPECT_EQ(Top(), 0u);
     EXPECT_EQ(GetRunFlags(), kRunFlagsPlaying);
@@ -153,8 +154,8 @@ TEST_F(GameEventsTest, ResumeAfterPauseAppliesChangedControls) {
 
 TEST_F(GameEventsTest, TheLastOfTwoPostsInOnePassIsHandled) {
     Playing();
-    PostGameEvent(kEventPause);
-    PostGameEvent(kEventGameOver);
+    PostGameEvent(kGameEventPause);
+    PostGameEvent(kGameEventGameOver);
     EXPECT_EQ(DispatchGameEvent(), 0);
     EXPECT_EQ(Top(), 501u);
     EXPECT_EQ(manager_->ScreenCount(), 1);
@@ -177,7 +178,7 @@ TEST_F(GameEventsTest, PushingTheTopScreenOrOneThatCannotBeMadeChangesNothing) {
 
 TEST_F(GameEventsTest, AWorldThatCannotBeMadeGoesBackToTheMenus) {
     makeWorldWorks = false;
-    PostGameEvent(kEventStartGame);
+    PostGameEvent(kGameEventStartGame);
     DispatchGameEvent();
     EXPECT_EQ(GetRunFlags(), kRunFlagsMenus);
     EXPECT_EQ(takeDowns, 1);
@@ -192,7 +193,7 @@ TEST_F(GameEventsTest, MessageDialogCallbackResumesAGame) {
     EXPECT_EQ(Top(), 515u);
     EXPECT_EQ(MessageDialogCallback(), 1);
     EXPECT_EQ(Top(), 0u);
-    EXPECT_EQ(GetPendingGameEvent(), kEventResume);
+    EXPECT_EQ(GetPendingGameEvent(), kGameEventResume);
 }
 
 TEST_F(GameEventsTest, LevelFileNeedsTransfer) {
@@ -237,7 +238,7 @@ TEST_F(GameEventsTest, ANetworkClientWaitsForTheLevelFileThenPlays) {
     UseDownloadedLevel();
     WriteLevel(10);
     SessionRosterSetDateStamp(GetSessionRoster(), {2999, 1, 1, 0, 0, 0});
-    PostGameEvent(kEventStartGame);
+    PostGameEvent(kGameEventStartGame);
     DispatchGameEvent();
     EXPECT_EQ(Top(), 515u);
     EXPECT_EQ(lines, "Receiving Level:|Host.lvl");
@@ -246,13 +247,13 @@ TEST_F(GameEventsTest, ANetworkClientWaitsForTheLevelFileThenPlays) {
 
     // Later chunks: still one dialog.
     SessionRosterSetExpectedSize(GetSessionRoster(), 10);
-    PostGameEvent(kEventStartGame);
+    PostGameEvent(kGameEventStartGame);
     DispatchGameEvent();
     EXPECT_EQ(manager_->ScreenCount(), 1);
 
     WriteLevel(10);
     SessionRosterSetDateStamp(GetSessionRoster(), {2000, 1, 1, 0, 0, 0});
-    PostGameEvent(kEventStartGame);
+    PostGameEvent(kGameEventStartGame);
     DispatchGameEvent();
     EXPECT_TRUE(worldUp);
     EXPECT_EQ(manager_->ScreenCount(), 0);
@@ -281,7 +282,7 @@ TEST_F(GameEventsTest, AnEventHandledWhileInactiveWins) {
     Playing();
     GameModeHandler(window_, platform::WM_ACTIVATE, platform::WA_INACTIVE, 0);
     ASSERT_EQ(GetRunFlags(), kRunInactive);
-    PostGameEvent(kEventGameOver);
+    PostGameEvent(kGameEventGameOver);
     DispatchGameEvent();
     GameModeHandler(window_, platform::WM_ACTIVATE, 1, 0);
     EXPECT_EQ(GetRunFlags(), kRunFlagsMenus);
@@ -318,12 +319,20 @@ TEST_F(GameEventsTest, ChatEntryTakesCharactersAndClosesOnEnterOrEscape) {
 TEST_F(GameEventsTest, EnterWithoutATitleScreenGoesIntoTheFirstLevelAndLeaveEndsIt) {
     manager_->Release();
     manager_ = nullptr;
+    // Without any level set there is nothing to go into: the game waits in its menus.
+    EXPECT_EQ(GameModeHandler(window_, kMsgHandlerEnter, 0, 0), 1);
+    EXPECT_EQ(GetPendingGameEvent(), 0);
+    EXPECT_EQ(GameModeHandler(window_, kMsgHandlerLeave, 0, 0), 1);
+
+    SetRosterLevelSetHooks(fakesets::Hooks());
     PlayerSettingsSetName("Solo");
     EXPECT_EQ(GameModeHandler(window_, kMsgHandlerEnter, 0, 0), 1);
+    ASSERT_NE(SessionRosterGetLevelSet(GetSessionRoster()), nullptr);
+    EXPECT_EQ(SessionRosterGetLevelSet(GetSessionRoster())->id, 18008u);
     ASSERT_NE(GetUiManager(), nullptr);
     EXPECT_EQ(GetUiMode(), 1);
     EXPECT_GT(WindowTimerRemaining(window_, kUiTickTimer), -1);
-    EXPECT_EQ(GetPendingGameEvent(), kEventStartGame);
+    EXPECT_EQ(GetPendingGameEvent(), kGameEventStartGame);
     EXPECT_STREQ(GetSessionRoster().players[0].GetName(), "Solo");
     DispatchGameEvent();
     EXPECT_TRUE(worldUp);
@@ -331,6 +340,9 @@ TEST_F(GameEventsTest, EnterWithoutATitleScreenGoesIntoTheFirstLevelAndLeaveEnds
     EXPECT_FALSE(worldUp);
     EXPECT_EQ(GetUiManager(), nullptr);
     PlayerSettingsSetName("VIDOD");
+    SessionRosterClear(GetSessionRoster());
+    SetRosterLevelSetHooks({});
+    EXPECT_EQ(fakesets::Live(), 0);
 }
 
 } // namespace
