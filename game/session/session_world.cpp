@@ -5,6 +5,7 @@
 
 #include "engine/core/byte_stream.h"
 #include "engine/core/resource_preloader.h"
+#include "engine/sound/streamed_sound.h"
 #include "game/session/game_core.h"
 #include "game/session/game_events.h"
 #include "game/session/main_loop.h"
@@ -108,6 +109,7 @@ void FillGameCore() {
         NewNetEventLists();
         return GetNetEventLists() != nullptr;
     };
+    h.streamLoopMode = [](bool on) { SetStreamLoopMode(on ? 1 : 0); };
     h.makeImageCaches = [] {
         return NewImageInfoRegistry(1, kCacheCapacity, kCacheGrowth) != 0 &&
                NewTransitionCache(kCacheCapacity, kCacheGrowth) != 0;

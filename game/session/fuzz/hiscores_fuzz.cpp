@@ -44,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     HighScoreEntry entry;
     entry.score = 1;
     HighScoreListAddScore(*list, 1, 1, entry);
+    const std::int64_t best = HighScoreListGetBest(*list, 1, 1);
     std::vector<std::uint8_t> out(8 + static_cast<std::size_t>(list->count) * kHighScoreTableBytes);
     ByteStream writer;
     ByteStreamOpenMemory(writer, out.data(), static_cast<std::uint32_t>(out.size()));
@@ -52,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         __builtin_trap();
     }
     std::unique_ptr<HighScoreList> again = Read(out.data(), out.size());
-    if (again == nullptr || again->count != list->count || HighScoreListGetBest(*again, 1, 1) != 1) {
+    if (again == nullptr || again->count != list->count || HighScoreListGetBest(*again, 1, 1) != best) {
         __builtin_trap();
     }
     return 0;
