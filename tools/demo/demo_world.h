@@ -12,6 +12,7 @@ inline constexpr const char* kDemoLevelsFile = "Resource/Levels.KVX";
 inline constexpr const char* kDemoSetLevelsFile = "Resource/Demo.KVX";
 inline constexpr const char* kDemoLevelFile = "Levels/Demo.LVL";
 inline constexpr std::uint16_t kDemoSetId = 18000;
+inline constexpr std::uint16_t kDemoHubSetId = 18008;
 inline constexpr std::uint16_t kDemoFirstLevelId = 1;
 inline constexpr std::uint16_t kDemoStartMarkerPack = 1170;
 
