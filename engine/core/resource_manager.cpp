@@ -317,6 +317,11 @@ int CloseResourceFileRef(ResourceFileRef ref) {
     if (f == nullptr) {
         return 0;
     }
+    // A located stream may be the preloader's: it reads the rest while the file is still open, or it would
+    // go on reading from a closed file into data that is freed with the file.
+    if (f->located != 0 && g.finish != nullptr) {
+        g.finish();
+    }
     auto end = g.chain.begin() + g.chainCount;
     if (std::remove(g.chain.begin(), end, ref) != end) {
         --g.chainCount;

@@ -64,10 +64,14 @@ public:
 WorldItems gItemWorld;
 
 void WaitForCatalogue(World& world) {
+    // Nothing else runs while this waits, so the throttle would only stretch the wait; and with it on the
+    // cap on passes would run out before a large file is read on a fast machine.
+    const int throttle = SetPreloadThrottle(0);
     for (int i = 0; i < kPendingCap && WorldResourcesPending(world) != 0; ++i) {
         gView.pumpBackground();
         PreloadIdle();
     }
+    SetPreloadThrottle(throttle);
 }
 
 BitmapFontHandle FontOf(World& world, std::uint16_t index) {

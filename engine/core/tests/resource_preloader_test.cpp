@@ -154,6 +154,26 @@ TEST_F(ResourcePreloaderTest, ARequestMidPreloadGetsTheWholeData) {
     ReleaseResource(&h);
 }
 
+TEST_F(ResourcePreloaderTest, ClosingTheFileMidPreloadEndsItWithoutAStreamFailure) {
+    static int reports = 0;
+    reports = 0;
+    SetDefaultErrorHandler([](ErrorReport*) -> std::int16_t {
+        ++reports;
+        return 1;
+    });
+    ASSERT_EQ(PreloadResourceFile(ref_, 1), 1);
+    ASSERT_EQ(ReadSoFar(), 8192u) << "the file closes with most of the first resource unread";
+    ASSERT_EQ(CloseResourceFileRef(ref_), 1);
+    ref_ = 0;
+    SetPreloadThrottle(0);
+    for (int i = 0; i < 10 && IsPreloading() != 0; ++i) {
+        PreloadIdle();
+    }
+    EXPECT_EQ(IsPreloading(), 0);
+    PreloaderReset();
+    EXPECT_EQ(reports, 0) << "nothing reads from the closed file";
+}
+
 TEST_F(ResourcePreloaderTest, NoStepWhileSoundStreamsFromTheSameDrive) {
     static int streaming = 1;
     SetDriveStreamingQuery([](int) { return streaming; });
