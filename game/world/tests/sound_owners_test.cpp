@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "engine/sound/positional_sounds.h"
+#include "engine/sound/sound_effect_def.h"
+#include "engine/sound/sound_fader.h"
+#include "engine/sound/tests/sound_player_fixture.h"
 #include "game/world/sound_emitter.h"
 #include "game/world/volume.h"
 #include "game/world/volume_skin.h"
 #include "game/world/world_hooks.h"
+#include "tools/fixtures/sound_set_writer.h"
+#include "tools/fixtures/sound_writer.h"
 
 namespace {
 
@@ -76,6 +81,66 @@ TEST_F(SoundOwnersTest, RecordsFindTheEmittersOfTheirOwnersInsideTheLevel) {
     RemoveSoundOwners();
     SetCellQuery(&level_);
     EXPECT_EQ(Owner(kSoundOwnerVolume, {2, 3, 1}), nullptr);
+}
+
+// The whole way round: a record's sound registered in a real volume's emitter, moved with the volume out of
+// its placeholder into hearing, and stopped when the volume goes.
+class SoundOwnersPlayTest : public SoundPlayerTest {
+protected:
+    void SetUp() override {
+        SoundPlayerTest::SetUp();
+        gVolume = nullptr;
+        ResetSoundFader();
+        fixtures::AiffSpec a;
+        a.rate = 22050;
+        a.data = fixtures::BigEndianPcm16(std::vector<std::int16_t>(22050, 1000));
+        fixtures::SidSpec loop;
+        loop.sampleId = 2;
+        loop.flags = kSidLooping;
+        loop.params = {4, 12, 0, 1};
+        ASSERT_NE(Pack("Owners.KVX", {fixtures::MakeResource("AIF", 2, fixtures::BuildAiff(a)),
+                                      fixtures::MakeResource("SID", 100, fixtures::BuildSid(loop))}),
+                  0u);
+        SetCellQuery(&level_);
+        InstallSoundOwners();
+        ASSERT_EQ(CreatePositionalSoundList(), 1);
+        SetListener({0, 0, 0});
+    }
+    void TearDown() override {
+        DestroyPositionalSounds();
+        RemoveSoundOwners();
+        SetCellQuery(nullptr);
+        gVolume = nullptr;
+        ResetSoundFader();
+        SoundPlayerTest::TearDown();
+    }
+    OneVolumeLevel level_;
+};
+
+TEST_F(SoundOwnersPlayTest, TheVolumesEmitterFollowsItsSoundAndStopsItWhenItGoes) {
+    auto* volume = new Volume;
+    gVolume = volume;
+    // The volume stands at (2, 3, 1) for the level; the listener is far enough for the placeholder.
+    const std::vector<std::uint8_t> bytes =
+        fixtures::BuildSoundRecords({{kSoundOwnerVolume, 2, 3, 1, 100, kSoundActionPlay, 0}});
+    SetListener({40, 40, 3});
+    ASSERT_EQ(PlaySoundRecordBytes(bytes, 1), 1);
+    PositionalSound& s = *GetPositionalSounds()->list->Get(0);
+    ASSERT_EQ(s.effect, PlaceholderEffect(100));
+    ASSERT_EQ(SoundEmitterCount(*volume), 1);
+    EXPECT_EQ(volume->entries->Get(0)->effect, PlaceholderEffect(100));
+
+    SoundEmitterMoveTo(*volume, {38, 38, 3});
+    ASSERT_FALSE(IsPlaceholderEffect(s.effect));
+    const std::uint32_t effect = s.effect;
+    ASSERT_EQ(SoundEmitterCount(*volume), 1);
+    EXPECT_EQ(volume->entries->Get(0)->effect, effect);
+    EXPECT_EQ(IsSoundEffectPlaying(effect), 1);
+
+    gVolume = nullptr;
+    delete volume;
+    EXPECT_EQ(GetPositionalSounds()->list->count, 0) << "an unkept sound goes with its owner";
+    EXPECT_EQ(IsSoundEffectPlaying(effect), 0);
 }
 
 } // namespace
