@@ -205,7 +205,9 @@ void ServiceSoundEffects() {
     }
 }
 
-void SoundEffectEnded(int, std::uint32_t, MemHandle, std::uintptr_t slot) {
+void SoundEffectEnded(int channel, std::uint32_t, MemHandle, std::uintptr_t slot) {
+    // A bias the positional sounds gave the channel belonged to this sound, not to the next.
+    SetChannelPriorityBias(channel, 0);
     if (slot < kSoundEffectSlots) {
         Clear(gPlayer.slots[slot]);
     }

@@ -26,10 +26,13 @@
 #include "engine/sound/midi_music.h"
 #include "engine/sound/music_hooks.h"
 #include "engine/sound/music_selector.h"
+#include "engine/sound/positional_sounds.h"
 #include "engine/sound/sound_channels.h"
 #include "engine/sound/sound_effects.h"
+#include "engine/sound/sound_fader.h"
 #include "engine/sound/sound_mixer.h"
 #include "engine/sound/sound_requests.h"
+#include "engine/sound/sound_sequence.h"
 #include "engine/ui/app_entry.h"
 #include "engine/ui/app_startup.h"
 #include "engine/ui/cursor.h"
@@ -383,8 +386,8 @@ void AppLayersReset() {
     // Samples load by id and stream for the channel layer; effects follow their envelopes each pass.
     InstallSoundSources();
     l.serviceSoundEffects = [] { ServiceSoundEffects(); };
-    l.stepSoundFades = [] {};
-    l.serviceSoundSequence = [] {};
+    l.stepSoundFades = [] { StepSoundFades(); };
+    l.serviceSoundSequence = [] { ServiceSoundSequence(); };
     l.preloadIdle = [] { PreloadIdle(); };
     l.serviceResourceCache = [] { ServiceResourceCache(); };
     // The media devices render and follow their ends in the same pass that follows the CD players.
@@ -403,8 +406,9 @@ void AppLayersReset() {
         return HandleMidiMessage(message, wParam, lParam) != 0;
     };
     l.fadeOutAmbientSound = [] { FadeOutAmbientSound(); };
-    l.fadeOutPositionalSounds = [] {};
-    l.soundFadesRunning = [] { return false; };
+    l.fadeOutPositionalSounds = [] { FadeOutPositionalSounds(); };
+    // A round of fade steps; the close waits with the background pass between rounds.
+    l.soundFadesRunning = [] { return StepSoundFades() != 0; };
     l.translateAccelerator = [](platform::HWND, const platform::MSG&) { return false; };
     l.loadAccelerators = [] { return false; };
 

@@ -9,8 +9,17 @@
 namespace {
 
 constexpr SoundEmitterSoundOps kSoundLayerOps{
-    MovePositionalSound,   RemovePositionalSound, DetachPositionalSound, IsSoundEffectLooping,
-    GetSoundEffectChannel, PauseChannel,          ResumeChannel,         IsChannelPaused,
+    [](const void* owner, std::uint32_t effect, std::int16_t x, std::int16_t y, std::int16_t z) {
+        return MovePositionalSound(effect, x, y, z, owner);
+    },
+    [](const void* owner, std::uint32_t effect) { return RemovePositionalSound(effect, owner); },
+    [](const void* owner, std::uint32_t effect) { DetachPositionalSound(effect, owner); },
+    ForgetPositionalSoundOwner,
+    IsSoundEffectLooping,
+    GetSoundEffectChannel,
+    PauseChannel,
+    ResumeChannel,
+    IsChannelPaused,
 };
 
 const SoundEmitterSoundOps* gOps = &kSoundLayerOps;
@@ -29,11 +38,12 @@ SoundEmitter::~SoundEmitter() {
     SoundEmitterStopTransient(*this);
     if (entries != nullptr) {
         for (int i = 0; i < entries->count; ++i) {
-            gOps->detach(entries->Get(i)->effect);
+            gOps->detach(this, entries->Get(i)->effect);
         }
         delete entries;
         entries = nullptr;
     }
+    gOps->forget(this);
 }
 
 std::uint16_t SoundEmitterAdd(SoundEmitter& emitter, std::uint32_t effect, std::uint32_t soundId, std::uint16_t keep) {
@@ -41,7 +51,7 @@ std::uint16_t SoundEmitterAdd(SoundEmitter& emitter, std::uint32_t effect, std::
         auto* set = new (std::nothrow) SoundEntrySet(kSoundEntrySetCapacity, kSoundEntrySetGrowth);
         if (set == nullptr || set->InitSlots(kSoundEntrySetCapacity, kSoundEntrySetGrowth) == 0) {
             delete set;
-            gOps->detach(effect);
+            gOps->detach(&emitter, effect);
             return 0;
         }
         emitter.entries = set;
@@ -49,7 +59,7 @@ std::uint16_t SoundEmitterAdd(SoundEmitter& emitter, std::uint32_t effect, std::
     auto* entry = new (std::nothrow) SoundEmitterEntry{effect, soundId, keep};
     if (entry == nullptr || emitter.entries->Insert(entry) == 0) {
         delete entry;
-        gOps->detach(effect);
+        gOps->detach(&emitter, effect);
         return 0;
     }
     return 1;
@@ -67,7 +77,7 @@ void SoundEmitterMoveTo(SoundEmitter& emitter, const CellPoint& cell) {
         return;
     }
     for (void* e = PtrArraySelfFirst(*set, kPtrArrayForward); e != nullptr; e = PtrArraySelfNext(*set)) {
-        gOps->move(EntryOf(e).effect, cell.x, cell.y, cell.z);
+        gOps->move(&emitter, EntryOf(e).effect, cell.x, cell.y, cell.z);
     }
     PtrArraySelfEnd(*set);
 }
@@ -81,7 +91,7 @@ void SoundEmitterStopTransient(SoundEmitter& emitter) {
         const SoundEmitterEntry& entry = EntryOf(e);
         if (entry.keep == 0) {
             const std::uint32_t effect = entry.effect;
-            gOps->remove(effect);
+            gOps->remove(&emitter, effect);
             // The sound layer may already have dropped the entry through SoundEmitterRemove.
             set->Remove(effect);
         }

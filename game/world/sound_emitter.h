@@ -50,12 +50,15 @@ void SoundEmitterStopTransient(SoundEmitter& emitter);
 void SoundEmitterPause(SoundEmitter& emitter, std::uint16_t pause);
 std::uint16_t SoundEmitterCount(const SoundEmitter& emitter);
 
-// The sound layer's operations the emitter uses. Tests put a recording double in their place; null
-// restores the sound layer's own.
+// The sound layer's operations the emitter uses; the owner is the emitter itself (silent placeholders of
+// one sound id look alike across owners). Tests put a recording double in their place; null restores the
+// sound layer's own.
 struct SoundEmitterSoundOps {
-    int (*move)(std::uint32_t effect, std::int16_t x, std::int16_t y, std::int16_t z);
-    int (*remove)(std::uint32_t effect);
-    void (*detach)(std::uint32_t effect);
+    int (*move)(const void* owner, std::uint32_t effect, std::int16_t x, std::int16_t y, std::int16_t z);
+    int (*remove)(const void* owner, std::uint32_t effect);
+    void (*detach)(const void* owner, std::uint32_t effect);
+    // The owner goes: no sound may name it any more, whether its emitter held the sound or not.
+    void (*forget)(const void* owner);
     int (*isLooping)(std::uint32_t effect);
     int (*channelOf)(std::uint32_t effect);
     int (*pauseChannel)(int channel);

@@ -13,16 +13,17 @@ std::vector<int> gPaused;
 
 SoundEmitterSoundOps RecordingOps() {
     SoundEmitterSoundOps ops{};
-    ops.move = [](std::uint32_t e, std::int16_t x, std::int16_t y, std::int16_t z) {
+    ops.move = [](const void*, std::uint32_t e, std::int16_t x, std::int16_t y, std::int16_t z) {
         gCalls.push_back("move " + std::to_string(e) + " " + std::to_string(x) + "," + std::to_string(y) + "," +
                          std::to_string(z));
         return 1;
     };
-    ops.remove = [](std::uint32_t e) {
+    ops.remove = [](const void*, std::uint32_t e) {
         gCalls.push_back("remove " + std::to_string(e));
         return 1;
     };
-    ops.detach = [](std::uint32_t e) { gCalls.push_back("detach " + std::to_string(e)); };
+    ops.detach = [](const void*, std::uint32_t e) { gCalls.push_back("detach " + std::to_string(e)); };
+    ops.forget = [](const void*) {};
     ops.isLooping = [](std::uint32_t e) { return static_cast<int>(e & 1); };
     ops.channelOf = [](std::uint32_t e) { return static_cast<int>(e & 0xF); };
     ops.pauseChannel = [](int c) {
