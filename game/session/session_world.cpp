@@ -5,6 +5,8 @@
 
 #include "engine/core/byte_stream.h"
 #include "engine/core/resource_preloader.h"
+#include "engine/sound/positional_sounds.h"
+#include "engine/sound/sound_set.h"
 #include "engine/sound/streamed_sound.h"
 #include "game/session/game_core.h"
 #include "game/session/game_events.h"
@@ -18,6 +20,7 @@
 #include "game/world/level_file.h"
 #include "game/world/level_set.h"
 #include "game/world/net_event_lists.h"
+#include "game/world/sound_owners.h"
 #include "game/world/world.h"
 
 namespace {
@@ -96,6 +99,10 @@ void CopyProgress(const std::function<void(ByteStream&)>& write, const std::func
 
 // The World's share of the end of a game, in its order.
 void TakeDownWorld() {
+    // The game's sounds go first: their owners are the World's objects.
+    DestroyPositionalSounds();
+    RemoveSoundOwners();
+    DestroySoundSetCache();
     DeleteTransitionCache();
     DeleteImageInfoRegistry();
     World* world = GetWorld();
@@ -127,6 +134,11 @@ void FillGameCore() {
         return true;
     };
     h.startNetEventLists = [] { NetEventListsStart(GetNetEventLists()); };
+    h.makePositionalSounds = [] {
+        InstallSoundOwners();
+        return CreatePositionalSoundList() != 0;
+    };
+    h.makeSoundSets = [] { return CreateSoundSetCache(kSoundSetCacheCapacity, kSoundSetCacheGrowth) != 0; };
     h.takeDownGame = [] { TakeDownWorld(); };
     h.worldExists = [] { return GetWorld() != nullptr; };
     h.isLevelFile = [](const char* path) { return IsLevelFile(path); };
