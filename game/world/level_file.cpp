@@ -3,6 +3,7 @@
 #include "engine/core/byte_stream.h"
 #include "engine/core/file_layer.h"
 #include "engine/core/program.h"
+#include "game/world/character_list.h"
 #include "game/world/item_list.h"
 #include "game/world/object_factory.h"
 #include "game/world/volume_map.h"
@@ -207,7 +208,7 @@ int VolumeMap::ReadMapBody(ByteStream& stream) {
     return 1;
 }
 
-int VolumeMap::WriteMap(ByteStream& stream, const PtrArray* characterList, const ItemList* itemList) {
+int VolumeMap::WriteMap(ByteStream& stream, const CharacterList* characterList, const ItemList* itemList) {
     VolumeMapCompact(*this);
     ByteStreamWriteTag(stream, kTagKindLevelFile, kTagVersionLevelFile);
     if (WriteMapHeader(stream) == 0 || ByteStreamFailed(stream)) {
@@ -229,7 +230,7 @@ int VolumeMap::WriteMapHeader(ByteStream& stream) {
     return ByteStreamFailed(stream) ? 0 : 1;
 }
 
-int VolumeMap::WriteMapBody(ByteStream& stream, const PtrArray* characterList, const ItemList* itemList) {
+int VolumeMap::WriteMapBody(ByteStream& stream, const CharacterList* characterList, const ItemList* itemList) {
     if (WriteCharacterList(characterList, stream, kLevelFileNewest) == 0 || ByteStreamFailed(stream)) {
         return kLevelWriteCharacters;
     }
@@ -244,7 +245,7 @@ int VolumeMap::WriteMapBody(ByteStream& stream, const PtrArray* characterList, c
     return kLevelWriteOk;
 }
 
-int SaveLevelFile(VolumeMap& map, const PtrArray* characters, const ItemList* items, const char* path) {
+int SaveLevelFile(VolumeMap& map, const CharacterList* characters, const ItemList* items, const char* path) {
     FileReplacement replacement;
     const FileId id = FileReplaceOpen(replacement, path);
     if (id == 0) {

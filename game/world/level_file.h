@@ -10,7 +10,7 @@
 #include "engine/core/file_tag.h"
 
 class ItemList;
-class PtrArray;
+class CharacterList;
 class VolumeMap;
 
 // Versions that changed the header.
@@ -35,7 +35,7 @@ inline constexpr int kLevelWriteFileFailed = 4;
 // Writes the map with these lists to a temporary file beside path and puts it in place only when it is
 // complete, so a failure at any point leaves the old file whole. WriteMap's code, or 4 when the temporary
 // file cannot be made or put in place.
-int SaveLevelFile(VolumeMap& map, const PtrArray* characters, const ItemList* items, const char* path);
+int SaveLevelFile(VolumeMap& map, const CharacterList* characters, const ItemList* items, const char* path);
 
 // True when the file starts with a valid tag of the level-file kind, in either byte order.
 bool IsLevelFile(const char* path);
