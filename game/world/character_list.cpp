@@ -297,11 +297,11 @@ void CharacterListWalkBox(CharacterList& list, const CellPoint& cornerA, const C
         if (InBox(c->position, cornerA, cornerB) && visit != nullptr) {
             goOn = visit(*c, context);
         }
+        // A removal moves the cursor back by one, so the step below lands on the character after it.
         if (list.Get(list.iterIndex) == c && CharacterTestFlags(*c, kCharacterRemove)) {
             CharacterListRemoveCharacter(list, c);
-        } else {
-            ++list.iterIndex;
         }
+        ++list.iterIndex;
         if (goOn == 0) {
             break;
         }

@@ -233,8 +233,8 @@ struct LayerCase {
 
 TEST_F(CharacterTest, DrawLayerFollowsTheStateOrWhereItsTransitionLeads) {
     const LayerCase cases[] = {
-        {5204, true, false}, {5450, true, false}, {517, true, false}, {521, true, false}, {5404, true, false},
-        {5510, true, false}, {500, true, false},  {506, true, false}, {707, true, false}, {722, true, false},
+        {5204, true, false}, {5450, true, false}, {517, true, false},  {521, true, false},  {5404, true, false},
+        {5510, true, false}, {500, true, false},  {506, true, false},  {707, true, false},  {722, true, false},
         {5100, true, false}, {5102, true, false}, {5505, false, true}, {5408, false, true}, {350, false, true},
         {805, false, true},  {5101, false, true}, {503, false, false}, {100, false, false}, {711, false, false},
     };
@@ -262,9 +262,9 @@ TEST_F(CharacterTest, TransitionsResolveThroughTheirLinksAndCirclesEnd) {
 
 TEST_F(CharacterTest, StateClassesByFamily) {
     const std::pair<std::uint32_t, std::uint16_t> cases[] = {
-        {1001, 2}, {150, 2},  {5004, 2}, {204, 2},  {612, 2},   {399, 3},  {405, 4},  {646, 4},  {520, 5},
-        {606, 5},  {638, 5},  {800, 6},  {805, 6},  {808, 6},   {801, 0},  {903, 7},  {1205, 8}, {790, 1},
-        {700, 1},  {1300, 0}, {1500, 0}, {609, 0},  {5005, 0},  {0, 0},
+        {1001, 2}, {150, 2}, {5004, 2}, {204, 2},  {612, 2},  {399, 3}, {405, 4},  {646, 4},
+        {520, 5},  {606, 5}, {638, 5},  {800, 6},  {805, 6},  {808, 6}, {801, 0},  {903, 7},
+        {1205, 8}, {790, 1}, {700, 1},  {1300, 0}, {1500, 0}, {609, 0}, {5005, 0}, {0, 0},
     };
     for (const auto& [state, expected] : cases) {
         TestCharacter c;
