@@ -85,6 +85,8 @@ struct CharacterRules {
     std::uint32_t (*deathEnd)(Character& character) = [](Character&) { return std::uint32_t{0}; };
     // Command event argument 10.
     void (*levelCompleted)(Character& character) = [](Character&) {};
+    // A Monk added to the World takes the look of the view mode.
+    void (*monkLook)(Character& monk) = [](Character&) {};
     // The status bar's carried-item field of that character.
     void (*statusChanged)(std::uint16_t characterId) = [](std::uint16_t) {};
 };

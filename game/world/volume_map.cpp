@@ -73,8 +73,13 @@ bool TableIndex(const VolumeMap& map, std::int16_t z, std::size_t& index) {
     return index < map.layers.size();
 }
 
-// Makes room in the table for a z outside it.
+// Makes room in the table for a z outside it; the file stores the table's size in 16 bits.
 bool CoverZ(VolumeMap& map, std::int16_t z) {
+    const int low = map.layers.empty() ? z : std::min<int>(map.lowestZ, z);
+    const int high = map.layers.empty() ? z : std::max<int>(map.highestZ, z);
+    if (high - low + 1 > kLayerTableMax) {
+        return false;
+    }
     if (map.layers.empty()) {
         map.lowestZ = z;
         map.highestZ = z;
@@ -294,14 +299,23 @@ int VolumeMapAddVolume(VolumeMap& map, Volume* volume) {
             return 0;
         }
     }
+    // The grid bit first: a cell the grid cannot take is refused before the lists hold a volume no lookup
+    // would find.
+    const bool occupied = OccupancyTest(map.grid, cell);
+    if (!occupied && OccupancySet(map.grid, cell) == 0) {
+        return 0;
+    }
     const int inserted = row->Insert(volume);
     row->Refresh();
     layer->Refresh();
-    if (inserted != 0) {
-        VolumeMapRecomputeBounds(map);
-        OccupancySet(map.grid, cell);
-        PropagateOverlay(map, *volume, 1);
+    if (inserted == 0) {
+        if (!occupied) {
+            OccupancyClear(map.grid, cell);
+        }
+        return 0;
     }
+    VolumeMapRecomputeBounds(map);
+    PropagateOverlay(map, *volume, 1);
     return inserted;
 }
 

@@ -32,6 +32,8 @@ inline constexpr std::int16_t kEmptyMapCell = 20;
 // The box reaches this many layers below the lowest volume.
 inline constexpr std::int16_t kBoxDepthBelow = 2;
 inline constexpr int kWorldThemeCount = 10;
+// The level file stores the number of layers in 16 bits.
+inline constexpr int kLayerTableMax = 0xFFFF;
 
 // Runs before a volume of the map is destroyed (replaced, removed or deleted with its map), so that lists
 // which do not own it can let it go. No-op until the World installs its own.
