@@ -219,6 +219,14 @@ void InstallWorldHooks() {
                                                            kFindAnyValue, kFindAnyValue))
                    : nullptr;
     };
+    hooks.stateClass = [](GameObject& object) {
+        return object.Category() == kCategoryCharacter ? static_cast<Character&>(object).StateClass(0)
+                                                       : kStateClassNone;
+    };
+    hooks.isMonk = [](GameObject& object) {
+        return object.Category() == kCategoryCharacter && CharacterIsMonk(static_cast<Character&>(object));
+    };
+    hooks.resetCharacterStepCounter = ResetCharacterStepCounter;
     SetWorldHooks(hooks);
     SetVolumeLeavesHook(VolumeLeaves);
     SetCellQuery(&gLevelQuery);

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/byte_stream.h"
+#include "game/world/level_file.h"
 #include "game/world/tests/character_fixture.h"
+#include "game/world/tests/level_data.h"
 #include "tools/fixtures/character_record.h"
 
 namespace {
@@ -263,6 +265,50 @@ TEST_F(CharacterListTest, TheStepCounterResets) {
     EXPECT_EQ(CharacterStepCounter(), 12);
     ResetCharacterStepCounter();
     EXPECT_EQ(CharacterStepCounter(), 0);
+}
+
+} // namespace
+
+namespace {
+
+class LevelCharactersTest : public LevelTestBase {
+protected:
+    void SetUp() override {
+        LevelTestBase::SetUp();
+        RegisterTestCharacters();
+    }
+};
+
+TEST_F(LevelCharactersTest, TheLevelsCharacterSectionReadsAndWritesBackInEitherByteOrder) {
+    for (const int version : {10, 14, 23}) {
+        fixtures::VolumeRecordSpec block = Block(2, 2, 3);
+        fixtures::LevelFileSpec spec = fixtures::LevelOfVolumes({block}, version);
+        spec.characters = std::vector<fixtures::CharacterRecordSpec>{{200, 1, {2, 2, 2}, {2, 2, 2}, 800},
+                                                                     {200, 3, {2, 2, 2}, {1, 1, 1}, 808}};
+        for (const bool other : {false, true}) {
+            Level* level = Read(fixtures::LevelFileBytes(spec, other));
+            ASSERT_NE(level, nullptr) << version << other;
+            ASSERT_NE(level->characters, nullptr);
+            EXPECT_EQ(level->characters->count, 2);
+            std::uint8_t marks[kCharacterKindMarks] = {};
+            LevelMarkCharacterKinds(*level, marks, kCharacterKindMarks);
+            EXPECT_NE(marks[0], 0);
+            EXPECT_EQ(marks[1], 0);
+            EXPECT_NE(marks[2], 0);
+            std::vector<std::uint8_t> out;
+            ASSERT_EQ(EncodeLevelFile(*level, level->characters, level->items, out), 0);
+            // Levels are saved in the newest version.
+            if (version == 23) {
+                EXPECT_EQ(out, fixtures::LevelFileBytes(spec)) << version << other;
+            }
+            DeleteLevel(level);
+            Level* again = Read(out);
+            ASSERT_NE(again, nullptr);
+            EXPECT_EQ(again->characters->count, 2);
+            EXPECT_EQ(again->characters->Get(1)->startAnimation, version < 14 ? 1001u : 808u);
+            DeleteLevel(again);
+        }
+    }
 }
 
 } // namespace
