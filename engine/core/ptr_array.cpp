@@ -282,3 +282,12 @@ void* PtrArrayTakeAt(PtrArray& list, int index) {
     }
     return element;
 }
+
+int PtrArrayIndexOf(const PtrArray& list, const void* element) {
+    for (int i = 0; list.slots != nullptr && i < list.count; ++i) {
+        if (list.slots[i] == element) {
+            return i;
+        }
+    }
+    return -1;
+}

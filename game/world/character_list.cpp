@@ -127,12 +127,7 @@ int CharacterListInsertKeep(CharacterList& list, Character* character) {
 }
 
 int CharacterListIndexOf(const CharacterList& list, const Character* character) {
-    for (int i = 0; i < list.count; ++i) {
-        if (list.Get(i) == character) {
-            return i;
-        }
-    }
-    return -1;
+    return PtrArrayIndexOf(list, character);
 }
 
 bool CharacterListRemoveCharacter(CharacterList& list, const Character* character) {

@@ -8,15 +8,6 @@
 
 namespace {
 
-class QueueWatch : public TestCharacter {
-public:
-    void QueueAnimation(std::uint32_t animation, std::uint16_t label) override {
-        queued.push_back(animation);
-        TestCharacter::QueueAnimation(animation, label);
-    }
-    std::vector<std::uint32_t> queued;
-};
-
 using CharacterEditorTest = WorldResourceTest;
 
 TEST_F(CharacterEditorTest, PlacingInTheEditorStartsTheAnimationAtOnce) {

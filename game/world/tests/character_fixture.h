@@ -31,6 +31,16 @@ public:
     Character* Clone() const override { return CloneCharacterStarted(*this); }
 };
 
+// Notes every animation queued for the next update.
+class QueueWatch : public TestCharacter {
+public:
+    void QueueAnimation(std::uint32_t animation, std::uint16_t label) override {
+        queued.push_back(animation);
+        TestCharacter::QueueAnimation(animation, label);
+    }
+    std::vector<std::uint32_t> queued;
+};
+
 template <std::uint8_t Kind> GameObject* MakeTestCharacter() {
     auto* c = new (std::nothrow) TestCharacter;
     if (c != nullptr) {

@@ -295,15 +295,6 @@ TEST_F(CharacterTest, FrameMasksNarrowTheActionsBeforeTheRulesChoose) {
     EXPECT_EQ(seen, 0x1u);
 }
 
-class QueueWatch : public TestCharacter {
-public:
-    void QueueAnimation(std::uint32_t animation, std::uint16_t label) override {
-        queued.push_back(animation);
-        TestCharacter::QueueAnimation(animation, label);
-    }
-    std::vector<std::uint32_t> queued;
-};
-
 TEST_F(CharacterTest, PlacingInTheGameQueuesTheStartAndRunsOneUpdate) {
     QueueWatch c;
     c.position = {1, 1, 1};
