@@ -22,7 +22,12 @@ protected:
         }
         return object;
     }
-    static std::vector<std::uint8_t> Record(const fixtures::TaggedWriter& w) { return w.Data(); }
+    static fixtures::SkinRecordSpec SkinSpec(std::uint16_t typeId) {
+        fixtures::SkinRecordSpec skin;
+        skin.typeId = typeId;
+        skin.baseAnimation = 1000;
+        return skin;
+    }
 };
 
 TEST_F(ObjectFactoryTest, TheTypeIdChoosesTheReaderAndOtherIdsLeaveTheStreamAtTheId) {
@@ -42,8 +47,7 @@ TEST_F(ObjectFactoryTest, TheTypeIdChoosesTheReaderAndOtherIdsLeaveTheStreamAtTh
         } else if (id >= 140 && id <= 158) {
             // The skin's id picks its class, and so its record; ids of no skin class build nothing.
             fixtures::TaggedWriter skin;
-            fixtures::WriteSkinRecord(
-                skin, fixtures::SkinRecordSpec{.typeId = static_cast<std::uint16_t>(id), .baseAnimation = 1000}, 23);
+            fixtures::WriteSkinRecord(skin, SkinSpec(static_cast<std::uint16_t>(id)), 23);
             bytes = skin.Data();
             category = id <= 143 ? kCategorySkin : kCategoryUnknown;
         } else if (id >= 160 && id <= 198) {
@@ -76,7 +80,10 @@ TEST_F(ObjectFactoryTest, TheTypeIdChoosesTheReaderAndOtherIdsLeaveTheStreamAtTh
 
 TEST_F(ObjectFactoryTest, RecordHeadsByVersion) {
     // A version-18 item has no argument word in its head: built with 0xFFFF.
-    fixtures::ItemRecordSpec linked{.typeId = 168, .kind = 16, .argument = 7};
+    fixtures::ItemRecordSpec linked;
+    linked.typeId = 168;
+    linked.kind = 16;
+    linked.argument = 7;
     ByteStream s;
     for (int version : {18, 19}) {
         std::vector<std::uint8_t> bytes = fixtures::ItemListBytes(std::vector{linked}, version);
@@ -90,7 +97,7 @@ TEST_F(ObjectFactoryTest, RecordHeadsByVersion) {
 
     // A version-10 skin has no id and comes back as an emitter skin.
     fixtures::TaggedWriter skin;
-    fixtures::WriteSkinRecord(skin, fixtures::SkinRecordSpec{.typeId = 141, .baseAnimation = 1000}, 10);
+    fixtures::WriteSkinRecord(skin, SkinSpec(141), 10);
     std::vector<std::uint8_t> skinBytes = skin.Data();
     ByteStreamOpenMemory(s, skinBytes.data(), static_cast<std::uint32_t>(skinBytes.size()));
     VolumeSkin* read = ReadSkinRecord(s, 10);
