@@ -141,15 +141,7 @@ void ItemListRemoveAt(ItemList& list, int index) {
     if (index < 0 || index >= list.count) {
         return;
     }
-    Item* item = list.Get(index);
-    list.slots[index] = nullptr;
-    PtrArrayShiftSlots(list, index, -1);
-    --list.count;
-    list.slots[list.count] = nullptr;
-    if ((list.iterDirection == kPtrArrayForward && list.iterIndex >= index) ||
-        (list.iterDirection == kPtrArrayBackward && list.iterIndex > index)) {
-        --list.iterIndex;
-    }
+    auto* item = static_cast<Item*>(PtrArrayTakeAt(list, index));
     list.ResetCustomFind();
     if (list.notOwner == 0) {
         delete item;
@@ -157,12 +149,7 @@ void ItemListRemoveAt(ItemList& list, int index) {
 }
 
 int ItemListIndexOf(const ItemList& list, const Item* item) {
-    for (int i = 0; i < list.count; ++i) {
-        if (list.Get(i) == item) {
-            return i;
-        }
-    }
-    return -1;
+    return PtrArrayIndexOf(list, item);
 }
 
 bool ItemListRemoveItem(ItemList& list, const Item* item) {

@@ -7,6 +7,7 @@
 #include "engine/core/error_handler.h"
 #include "engine/core/program.h"
 #include "engine/core/random.h"
+#include "game/world/character_list.h"
 #include "game/world/item_kinds.h"
 #include "game/world/item_list.h"
 #include "game/world/level_file.h"
@@ -109,7 +110,7 @@ Level* CreateLevel(int sized, const CellPoint& a, const CellPoint& b, std::int16
         level->grid = NewOccupancyGrid(kUnsetCell, kUnsetCell);
     }
     ResetItemNumbers();
-    gLevelHooks.resetCharacterIds();
+    ResetCharacterIds();
     return level;
 }
 
@@ -282,10 +283,8 @@ void LevelMarkCharacterKinds(const Level& level, std::uint8_t* marks, int count)
     if (!PrepareMarks(marks, count) || level.characters == nullptr) {
         return;
     }
-    const CharacterListHooks& hooks = GetCharacterListHooks();
     for (int i = 0; i < level.characters->count; ++i) {
-        const auto* character = static_cast<const GameObject*>(PtrArrayGet(*level.characters, i));
-        const int kind = character != nullptr ? hooks.kindOf(*character) : 0;
+        const int kind = level.characters->Get(i)->kind;
         if (kind >= 1 && kind <= count) {
             MarkNeeded(marks[kind - 1]);
         }

@@ -77,8 +77,6 @@ struct LevelHooks {
     void (*invalidateGold)() = [] {};
     void (*startMusic)(std::uint16_t theme) = [](std::uint16_t) {};
     void (*stopMusic)() = [] {};
-    // Resets the program-wide numbering of the characters.
-    void (*resetCharacterIds)() = [] {};
 };
 const LevelHooks& GetLevelHooks();
 void SetLevelHooks(const LevelHooks& hooks);

@@ -6,6 +6,7 @@
 #include "engine/core/byte_stream.h"
 #include "engine/core/file_layer.h"
 #include "engine/core/program.h"
+#include "game/world/character_list.h"
 #include "game/world/item_list.h"
 #include "game/world/object_factory.h"
 #include "game/world/volume_map.h"
@@ -214,7 +215,7 @@ int VolumeMap::ReadMapBody(ByteStream& stream) {
     return 1;
 }
 
-int VolumeMap::WriteMap(ByteStream& stream, const PtrArray* characterList, const ItemList* itemList) {
+int VolumeMap::WriteMap(ByteStream& stream, const CharacterList* characterList, const ItemList* itemList) {
     VolumeMapCompact(*this);
     ByteStreamWriteTag(stream, kTagKindLevelFile, kTagVersionLevelFile);
     if (WriteMapHeader(stream) == 0 || ByteStreamFailed(stream)) {
@@ -236,7 +237,7 @@ int VolumeMap::WriteMapHeader(ByteStream& stream) {
     return ByteStreamFailed(stream) ? 0 : 1;
 }
 
-int VolumeMap::WriteMapBody(ByteStream& stream, const PtrArray* characterList, const ItemList* itemList) {
+int VolumeMap::WriteMapBody(ByteStream& stream, const CharacterList* characterList, const ItemList* itemList) {
     if (WriteCharacterList(characterList, stream, kLevelFileNewest) == 0 || ByteStreamFailed(stream)) {
         return kLevelWriteCharacters;
     }
@@ -251,7 +252,8 @@ int VolumeMap::WriteMapBody(ByteStream& stream, const PtrArray* characterList, c
     return kLevelWriteOk;
 }
 
-int EncodeLevelFile(VolumeMap& map, const PtrArray* characters, const ItemList* items, std::vector<std::uint8_t>& out) {
+int EncodeLevelFile(VolumeMap& map, const CharacterList* characters, const ItemList* items,
+                    std::vector<std::uint8_t>& out) {
     // The buffer grows until the map fits: a full buffer fails the stream, any other failure is the code's own.
     for (std::size_t size = kSaveBufferStart;; size *= 2) {
         try {
@@ -270,7 +272,7 @@ int EncodeLevelFile(VolumeMap& map, const PtrArray* characters, const ItemList* 
     }
 }
 
-int SaveLevelFile(VolumeMap& map, const PtrArray* characters, const ItemList* items, const char* path) {
+int SaveLevelFile(VolumeMap& map, const CharacterList* characters, const ItemList* items, const char* path) {
     // Encoded in memory and written in one go: the stream writes field by field, which on a file is one
     // system call per field.
     std::vector<std::uint8_t> buffer;

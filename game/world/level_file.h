@@ -11,7 +11,7 @@
 #include "engine/core/file_tag.h"
 
 class ItemList;
-class PtrArray;
+class CharacterList;
 class VolumeMap;
 
 // Versions that changed the header.
@@ -36,11 +36,12 @@ inline constexpr int kLevelWriteFileFailed = 4;
 // Writes the map with these lists to a temporary file beside path and puts it in place only when it is
 // complete, so a failure at any point leaves the old file whole. WriteMap's code, or 4 when the temporary
 // file cannot be made, written or put in place.
-int SaveLevelFile(VolumeMap& map, const PtrArray* characters, const ItemList* items, const char* path);
+int SaveLevelFile(VolumeMap& map, const CharacterList* characters, const ItemList* items, const char* path);
 
 // The file's bytes in memory (for a host to send), in a buffer grown to fit; WriteMap's code (out then
 // empty), or 4 when memory runs out.
-int EncodeLevelFile(VolumeMap& map, const PtrArray* characters, const ItemList* items, std::vector<std::uint8_t>& out);
+int EncodeLevelFile(VolumeMap& map, const CharacterList* characters, const ItemList* items,
+                    std::vector<std::uint8_t>& out);
 
 // True when the file starts with a valid tag of the level-file kind, in either byte order.
 bool IsLevelFile(const char* path);

@@ -9,35 +9,6 @@ namespace {
 
 std::array<CharacterConstructor, kCharacterKindCount> gCharacterMakers{};
 
-int ReadEmptyCharacterList(ByteStream& stream, std::uint8_t, PtrArray*& out) {
-    out = nullptr;
-    std::int16_t count = 0;
-    std::uint16_t growth = 0;
-    if (PtrArrayReadHeader(stream, count, growth) == 0 || count > 0) {
-        return 0;
-    }
-    if (count == 0) {
-        out = new (std::nothrow) PtrArray(0, growth);
-        return out != nullptr ? 1 : 0;
-    }
-    return 1;
-}
-
-int WriteEmptyCharacterList(const PtrArray* list, ByteStream& stream, std::uint8_t) {
-    if (list != nullptr && list->count != 0) {
-        return 0;
-    }
-    return PtrArrayWriteHeader(list, stream) != 0 && !ByteStreamFailed(stream) ? 1 : 0;
-}
-
-const CharacterListHooks kEmptyCharacterLists{
-    ReadEmptyCharacterList,
-    WriteEmptyCharacterList,
-    [](const GameObject&) { return std::uint16_t{0}; },
-    [](const GameObject&) { return kUnsetCell; },
-};
-CharacterListHooks gCharacterLists = kEmptyCharacterLists;
-
 // The record's type id, when the version stores one; it is not needed, the kind word decides.
 void SkipTypeId(ByteStream& stream, std::uint8_t version) {
     if (version >= kStreamVersionTypeId) {
@@ -116,29 +87,4 @@ GameObject* ObjectFactory(ByteStream& stream, std::uint8_t version) {
         return ReadSkinRecord(stream, version);
     }
     return nullptr;
-}
-
-const CharacterListHooks& GetCharacterListHooks() {
-    return gCharacterLists;
-}
-
-void SetCharacterListHooks(const CharacterListHooks& hooks) {
-    gCharacterLists = hooks;
-}
-
-void ResetCharacterListHooks() {
-    gCharacterLists = kEmptyCharacterLists;
-}
-
-int ReadCharacterList(ByteStream& stream, std::uint8_t version, PtrArray*& out) {
-    return gCharacterLists.read(stream, version, out);
-}
-
-int WriteCharacterList(const PtrArray* list, ByteStream& stream, std::uint8_t version) {
-    return gCharacterLists.write(list, stream, version);
-}
-
-void DeleteCharacterList(PtrArray*& list) {
-    delete list;
-    list = nullptr;
 }

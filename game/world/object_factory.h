@@ -45,24 +45,3 @@ Volume* ReadVolumeRecord(ByteStream& stream, std::uint8_t version);
 // only from version 11, so older streams (and ids of no category) give null and leave the stream where
 // it was, for another factory to try.
 GameObject* ObjectFactory(ByteStream& stream, std::uint8_t version);
-
-// The level's character list. Its element class belongs to the characters; until they install their
-// stream forms, only the empty forms are accepted: no list (the count -1) and a list of no characters.
-struct CharacterListHooks {
-    // 1 with the list read into out (null for "no list"); 0 for bad data, with nothing left behind.
-    int (*read)(ByteStream& stream, std::uint8_t version, PtrArray*& out);
-    // 0 when the list could not be written.
-    int (*write)(const PtrArray* list, ByteStream& stream, std::uint8_t version);
-    // The kind (1-3) of a character in the list, for the kind marks.
-    std::uint16_t (*kindOf)(const GameObject& character);
-    // The cell a character stands in, for the walks over one cell.
-    CellPoint (*cellOf)(const GameObject& character);
-};
-const CharacterListHooks& GetCharacterListHooks();
-void SetCharacterListHooks(const CharacterListHooks& hooks);
-void ResetCharacterListHooks();
-
-int ReadCharacterList(ByteStream& stream, std::uint8_t version, PtrArray*& out);
-int WriteCharacterList(const PtrArray* list, ByteStream& stream, std::uint8_t version);
-// Deletes the list through its virtual destructor (its class deletes the characters) and clears it.
-void DeleteCharacterList(PtrArray*& list);

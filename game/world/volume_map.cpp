@@ -5,6 +5,7 @@
 
 #include "engine/core/byte_stream.h"
 #include "engine/core/program.h"
+#include "game/world/character_list.h"
 #include "game/world/item_list.h"
 #include "game/world/object_factory.h"
 #include "game/world/projection.h"
@@ -699,20 +700,21 @@ void VolumeMapResetVolumes(VolumeMap& map, ObjectList* list) {
     }
 }
 
-std::uint16_t TouchCell(const VolumeMap& map, ItemList* items, const PtrArray* characters, const CellPoint& cell,
+std::uint16_t TouchCell(const VolumeMap& map, ItemList* items, CharacterList* characters, const CellPoint& cell,
                         std::uint32_t argument) {
     if (items != nullptr) {
         if (Item* item = ItemListFind(*items, cell, 0, kItemNoArgument, 0); item != nullptr) {
             item->Touch(argument);
         }
     }
-    const CharacterListHooks& hooks = GetCharacterListHooks();
-    for (int i = 0; characters != nullptr && i < characters->count; ++i) {
-        auto* character = static_cast<GameObject*>(PtrArrayGet(*characters, i));
-        if (character != nullptr && hooks.cellOf(*character) == cell) {
-            character->Touch(argument);
-            break;
-        }
+    if (characters != nullptr) {
+        CharacterListWalkBox(
+            *characters, cell, cell,
+            [](Character& character, void* touch) {
+                character.Touch(*static_cast<std::uint32_t*>(touch));
+                return 0;
+            },
+            &argument);
     }
     Volume* volume = FindVolumeAt(map, cell);
     return volume != nullptr ? volume->Touch(argument) : 0;

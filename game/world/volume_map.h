@@ -17,6 +17,8 @@
 #include "game/world/volume.h"
 #include "game/world/volume_skin.h"
 
+class CharacterList;
+
 struct ByteStream;
 class ItemList;
 
@@ -96,9 +98,9 @@ public:
     virtual int ReadMapHeader(ByteStream& stream);
     virtual int ReadMapBody(ByteStream& stream);
     // 0 on success, 1 when the character list failed, 2 the item list, 3 a layer.
-    virtual int WriteMap(ByteStream& stream, const PtrArray* characters, const ItemList* items);
+    virtual int WriteMap(ByteStream& stream, const CharacterList* characters, const ItemList* items);
     virtual int WriteMapHeader(ByteStream& stream);
-    virtual int WriteMapBody(ByteStream& stream, const PtrArray* characters, const ItemList* items);
+    virtual int WriteMapBody(ByteStream& stream, const CharacterList* characters, const ItemList* items);
 
     std::uint8_t version = 0;
     std::vector<VolumeLayer*> layers; // one per z from lowestZ; null for an empty layer
@@ -112,7 +114,7 @@ public:
     std::int16_t highestZ = -1;
     std::uint32_t background = kDefaultBackground;
     std::uint32_t reserved = 0;
-    PtrArray* characters = nullptr;
+    CharacterList* characters = nullptr;
     ItemList* items = nullptr;
     CellPoint boxA = kUnsetCell;
     CellPoint boxB = kUnsetCell;
@@ -209,6 +211,6 @@ void VolumeMapResetVolumes(VolumeMap& map, ObjectList* list);
 
 // The first item and the first character at the cell (in their lists' order), then the volume, get the
 // touch; the volume's answer (0 without one).
-std::uint16_t TouchCell(const VolumeMap& map, ItemList* items, const PtrArray* characters, const CellPoint& cell,
+std::uint16_t TouchCell(const VolumeMap& map, ItemList* items, CharacterList* characters, const CellPoint& cell,
                         std::uint32_t argument);
 std::uint16_t SignalCell(const VolumeMap& map, ItemList* items, const CellPoint& cell, std::uint32_t argument);

@@ -7,8 +7,10 @@
 #include "engine/core/resource_preloader.h"
 #include "engine/display/primitives.h"
 #include "engine/ui/app_startup.h"
+#include "game/world/character_list.h"
 #include "game/world/item.h"
 #include "game/world/item_kinds.h"
+#include "game/world/level_cell_query.h"
 #include "game/world/object_factory.h"
 #include "game/world/volume.h"
 #include "game/world/volume_skin.h"
@@ -24,6 +26,14 @@ namespace {
 WorldRosterHooks gRoster;
 WorldViewHooks gView;
 World* gWorld = nullptr;
+
+constexpr std::uint16_t kWorldActorCapacity = 10;
+constexpr std::uint16_t kWorldActorGrowth = 5;
+
+// The probes of the characters read the current World's level and actors.
+LevelCellQuery
+    gLevelQuery([] { return GetWorld() != nullptr ? static_cast<const VolumeMap*>(GetWorld()->level) : nullptr; },
+                [] { return GetWorld() != nullptr ? GetWorld()->actors : nullptr; });
 // Holds the set while no roster does.
 LevelSet* gStandInSet = nullptr;
 
@@ -213,8 +223,17 @@ void InstallWorldHooks() {
                                                            kFindAnyValue, kFindAnyValue))
                    : nullptr;
     };
+    hooks.stateClass = [](GameObject& object) {
+        return object.Category() == kCategoryCharacter ? static_cast<Character&>(object).StateClass(0)
+                                                       : kStateClassNone;
+    };
+    hooks.isMonk = [](GameObject& object) {
+        return object.Category() == kCategoryCharacter && CharacterIsMonk(static_cast<Character&>(object));
+    };
+    hooks.resetCharacterStepCounter = ResetCharacterStepCounter;
     SetWorldHooks(hooks);
     SetVolumeLeavesHook(VolumeLeaves);
+    SetCellQuery(&gLevelQuery);
 }
 
 } // namespace
@@ -305,6 +324,7 @@ void DeleteWorld(World*& world) {
         SetItemWorld(nullptr);
         SetWorldHooks(gHooksBefore);
         SetVolumeLeavesHook(nullptr);
+        SetCellQuery(nullptr);
     }
     delete world;
     world = nullptr;
@@ -426,12 +446,18 @@ int WorldCreateObjectLists(World& world) {
     }
     world.items = NewItemList(9, 3, 1);
     world.syncedItems = world.items;
+    // The side that runs the world steps its own characters; the others build theirs from state records.
+    CharacterList*& characters = GetWorldHooks().simulating() != 0 ? world.actors : world.syncedActors;
+    characters = NewCharacterList(1, 0, kWorldActorCapacity, kWorldActorGrowth);
     world.animatedVolumes = NewStreamedObjectList(1, 9, 3);
     world.activeSkins = new (std::nothrow) ObjectList(8, 4);
     if (world.activeSkins != nullptr) {
         world.activeSkins->notOwner = 1;
     }
-    return world.items != nullptr && world.animatedVolumes != nullptr && world.activeSkins != nullptr ? 1 : 0;
+    return world.items != nullptr && world.animatedVolumes != nullptr && world.activeSkins != nullptr &&
+                   characters != nullptr
+               ? 1
+               : 0;
 }
 
 void WorldFreeObjectLists(World& world) {
@@ -699,11 +725,11 @@ void WorldDraw(World& world, const Rect16& rect) {
     }
 }
 
-GameObject* WorldFindCharacter(World& world, std::uint16_t id) {
-    return world.actors != nullptr ? gView.findCharacter(*world.actors, id) : nullptr;
+Character* WorldFindCharacter(World& world, std::uint16_t id) {
+    return world.actors != nullptr ? CharacterListFindById(*world.actors, id) : nullptr;
 }
 
-GameObject* GetLocalCharacter() {
+Character* GetLocalCharacter() {
     World* world = GetWorld();
     if (world == nullptr || GetWorldHooks().simulating() == 0) {
         return nullptr;

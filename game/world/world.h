@@ -19,6 +19,8 @@
 #include "game/world/volume_map.h"
 #include "game/world/world_resources.h"
 
+class Character;
+class CharacterList;
 class GameObject;
 struct ByteStream;
 
@@ -85,8 +87,8 @@ struct World {
     std::array<WorldPlayer*, kWorldMaxPlayers> players{};
     WorldResources resources;
     std::int16_t theme = -1;
-    PtrArray* actors = nullptr;       // characters of the simulating side
-    PtrArray* syncedActors = nullptr; // characters built from network state on the display side
+    CharacterList* actors = nullptr;       // characters of the simulating side
+    CharacterList* syncedActors = nullptr; // characters built from network state on a side that does not
     ItemList* items = nullptr;
     ItemList* syncedItems = nullptr; // the same list in both programs
     StreamedObjectList* animatedVolumes = nullptr;
@@ -137,10 +139,6 @@ struct WorldViewHooks {
     void (*sendLevelLoaded)() = [] {};
     void (*clearPositionalSounds)() = [] {};
     void (*clearPathPool)() = [] {};
-    // The characters' operations, until the characters come.
-    GameObject* (*findCharacter)(PtrArray& list, std::uint16_t id) = [](PtrArray&, std::uint16_t) {
-        return static_cast<GameObject*>(nullptr);
-    };
     void (*placePlayers)(World& world) = [](World&) {};
 };
 const WorldRosterHooks& GetWorldRosterHooks();
@@ -193,8 +191,8 @@ std::uint16_t WorldTouchCell(const CellPoint& cell, std::uint32_t argument);
 std::uint16_t WorldSignalCell(const CellPoint& cell, std::uint32_t argument);
 StreamedObjectList* WorldCollectLevelVolumes(const CellPoint* boxCorners, VolumeFilter filter);
 
-GameObject* WorldFindCharacter(World& world, std::uint16_t id);
-GameObject* GetLocalCharacter();
+Character* WorldFindCharacter(World& world, std::uint16_t id);
+Character* GetLocalCharacter();
 
 int WorldAddItem(World& world, Item* item);
 Item* WorldCreateItem(World& world, const CellPoint& cell, std::uint16_t kind, std::uint16_t argument,

@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "engine/core/byte_stream.h"
+#include "game/world/character.h"
 #include "game/world/fuzz/fuzz_world.h"
 #include "game/world/level.h"
 #include "game/world/level_file.h"
+#include "game/world/object_factory.h"
 
 inline Level* FuzzReadLevel(const std::uint8_t* data, std::size_t size) {
     ByteStream s;
@@ -26,8 +28,24 @@ inline std::vector<std::uint8_t> FuzzWriteLevel(Level& level) {
     return out;
 }
 
+// A plain character of each kind, so character sections are read, written and read again.
+template <std::uint8_t Kind> GameObject* FuzzMakeCharacter() {
+    Character* character = NewCharacter();
+    if (character != nullptr) {
+        character->kind = Kind;
+    }
+    return character;
+}
+
+inline bool FuzzRegisterCharacters() {
+    SetCharacterConstructor(1, FuzzMakeCharacter<1>);
+    SetCharacterConstructor(2, FuzzMakeCharacter<2>);
+    SetCharacterConstructor(3, FuzzMakeCharacter<3>);
+    return true;
+}
+
 inline int FuzzLevelFile(const std::uint8_t* data, std::size_t size) {
-    static const bool started = FuzzStartWorld("gp2_fuzz_level");
+    static const bool started = FuzzStartWorld("gp2_fuzz_level") && FuzzRegisterCharacters();
     if (!started || size > 0x40000) {
         return 0;
     }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/byte_stream.h"
+#include "game/world/character_list.h"
 #include "game/world/image_info.h"
 #include "game/world/level.h"
 #include "game/world/object_factory.h"
@@ -28,7 +29,6 @@ protected:
         ASSERT_EQ(ImageInfoRegistryAddFile(kTable), 1);
     }
     void TearDown() override {
-        ResetCharacterListHooks();
         ResetCharacterConstructors();
         ResetLevelHooks();
         ResetWorldHooks();

@@ -249,18 +249,21 @@ TEST_F(LevelFileTest, SaveLevelFileReplacesTheFileOnlyWhenComplete) {
     EXPECT_TRUE(IsLevelFile(path.c_str()));
 
     // A character list that fails halfway through its bytes.
-    CharacterListHooks failing = GetCharacterListHooks();
-    failing.write = [](const PtrArray*, ByteStream& stream, std::uint8_t) {
-        ByteStreamWriteU16(stream, 3);
-        return 0;
+    struct FailingCharacter : Character {
+        std::uint16_t Write(ByteStream& stream, std::uint8_t) override {
+            ByteStreamWriteU16(stream, 3);
+            return 0;
+        }
     };
-    SetCharacterListHooks(failing);
+    CharacterList* failing = NewCharacterList(1, 0, 1, 1);
+    ASSERT_NE(failing, nullptr);
+    ASSERT_EQ(failing->Insert(new FailingCharacter), 1);
     Volume* extra = CreateVolume(0, 1, 0);
     VolumeSetPosition(*extra, {8, 8, 13});
     ASSERT_EQ(VolumeMapAddVolume(*level, extra), 1);
-    EXPECT_EQ(SaveLevelFile(*level, nullptr, level->items, path.c_str()), kLevelWriteCharacters);
+    EXPECT_EQ(SaveLevelFile(*level, failing, level->items, path.c_str()), kLevelWriteCharacters);
     EXPECT_EQ(Slurp(path), saved);
-    ResetCharacterListHooks();
+    DeleteCharacterList(failing);
 
     EXPECT_EQ(SaveLevelFile(*level, nullptr, level->items, dir_.File("NO_DIR/X.LVL").c_str()), kLevelWriteFileFailed);
     DeleteLevel(level);
@@ -300,16 +303,6 @@ TEST_F(LevelFileTest, WriteCodesNameTheSectionThatFailed) {
         ByteStreamOpenMemory(s, out.data(), static_cast<std::uint32_t>(out.size()));
         EXPECT_EQ(level->WriteMap(s, nullptr, level->items), c.code) << c.size;
     }
-    // Any element: until the characters bring their writer, a list with characters is refused.
-    PtrArray characters(0, 3);
-    ASSERT_EQ(PtrArrayAllocSlots(characters, 1, 1), 1);
-    characters.slots[0] = level;
-    characters.count = 1;
-    std::vector<std::uint8_t> out(1 << 16);
-    ByteStream s;
-    ByteStreamOpenMemory(s, out.data(), static_cast<std::uint32_t>(out.size()));
-    EXPECT_EQ(level->WriteMap(s, &characters, level->items), kLevelWriteCharacters);
-    characters.count = 0;
     DeleteLevel(level);
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/random.h"
+#include "game/world/character_list.h"
 #include "game/world/item_list.h"
 #include "game/world/net_event_lists.h"
 #include "game/world/tests/level_data.h"
@@ -126,24 +127,21 @@ TEST_F(LevelTest, KindMarksInTheGame) {
         EXPECT_EQ(marks[c.kind], c.after) << c.kind;
     }
     // Characters by kind - 1; other kinds are passed over.
-    static const std::uint16_t kinds[] = {1, 3, 0, 7};
-    CharacterListHooks hooks = GetCharacterListHooks();
-    hooks.kindOf = [](const GameObject& character) { return kinds[character.clock]; };
-    SetCharacterListHooks(hooks);
-    std::vector<GameObject> characters(4);
-    level_->characters = new PtrArray(4, 4);
-    ASSERT_EQ(PtrArrayAllocSlots(*level_->characters, 4, 4), 1);
-    for (std::uint16_t i = 0; i < 4; ++i) {
-        characters[i].clock = i;
-        level_->characters->slots[i] = &characters[i];
+    DeleteCharacterList(level_->characters);
+    level_->characters = NewCharacterList(1, 0, 4, 4);
+    ASSERT_NE(level_->characters, nullptr);
+    std::int16_t x = 0;
+    for (const std::uint8_t kind : {1, 3, 0, 7}) {
+        Character* character = NewCharacter();
+        character->kind = kind;
+        character->position = {x++, 0, 0};
+        ASSERT_EQ(level_->characters->Insert(character), 1);
     }
-    level_->characters->count = 4;
     std::uint8_t characterMarks[kCharacterKindMarks] = {kMarkLoadedUnneeded, kMarkNeededLoaded, kMarkNotNeeded};
     LevelMarkCharacterKinds(*level_, characterMarks, kCharacterKindMarks);
     EXPECT_EQ(characterMarks[0], kMarkNeededLoaded);
     EXPECT_EQ(characterMarks[1], kMarkLoadedUnneeded);
     EXPECT_EQ(characterMarks[2], kMarkNeeded);
-    level_->characters->count = 0; // the characters belong to the test
 }
 
 TEST_F(LevelTest, StartPositionsByNumberIndexAndChance) {

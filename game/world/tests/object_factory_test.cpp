@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/world/character_list.h"
 #include "game/world/item.h"
 #include "game/world/tests/level_data.h"
 #include "tools/fixtures/item_record.h"
@@ -128,13 +129,14 @@ TEST_F(ObjectFactoryTest, CharactersAreUnknownKindsUntilTheirClassesComeIn) {
     EXPECT_NE(character, nullptr);
     delete character;
     EXPECT_EQ(CreateCharacter(4), nullptr);
-    // The empty list forms read, and write back as they were.
+    // The empty list forms read, and write back as they were; a record whose kind builds no character
+    // fails the list.
     for (const std::vector<std::uint8_t>& form :
          {std::vector<std::uint8_t>{0xFF, 0xFF}, std::vector<std::uint8_t>{0, 0, 5, 0}}) {
         std::vector<std::uint8_t> in = form;
         ByteStream s;
         ByteStreamOpenMemory(s, in.data(), static_cast<std::uint32_t>(in.size()));
-        PtrArray* list = reinterpret_cast<PtrArray*>(1);
+        CharacterList* list = reinterpret_cast<CharacterList*>(1);
         ASSERT_EQ(ReadCharacterList(s, 23, list), 1);
         std::vector<std::uint8_t> out(8);
         ByteStreamOpenMemory(s, out.data(), static_cast<std::uint32_t>(out.size()));
@@ -146,7 +148,7 @@ TEST_F(ObjectFactoryTest, CharactersAreUnknownKindsUntilTheirClassesComeIn) {
     std::vector<std::uint8_t> one = {1, 0, 3, 0, 202, 0, 1, 0};
     ByteStream s;
     ByteStreamOpenMemory(s, one.data(), static_cast<std::uint32_t>(one.size()));
-    PtrArray* list = nullptr;
+    CharacterList* list = nullptr;
     EXPECT_EQ(ReadCharacterList(s, 23, list), 0);
     EXPECT_EQ(list, nullptr);
 }

@@ -1,5 +1,7 @@
 #include "game/world/world.h"
 
+#include "game/world/character_list.h"
+
 #include "engine/core/chunk_stream.h"
 #include "engine/core/paths.h"
 #include "engine/core/resource_cache.h"
@@ -337,20 +339,22 @@ TEST_F(WorldTest, AThemeChangeOpensTheNewWorldFilesAndRetagsTheLevel) {
 }
 
 TEST_F(WorldTest, TheLocalCharacterIsFoundOnlyOnTheSimulatingSide) {
-    static int sentinel = 0;
-    WorldViewHooks view;
-    view.findCharacter = [](PtrArray&, std::uint16_t) { return reinterpret_cast<GameObject*>(&sentinel); };
-    SetWorldViewHooks(view);
-    static PtrArray actors;
-    world_->actors = &actors;
+    ASSERT_NE(world_->actors, nullptr);
+    Character* local = NewCharacter();
+    local->id = GetWorldRosterHooks().localPlayerNumber();
+    local->position = {1, 1, 1};
+    Character* other = NewCharacter();
+    other->id = 7;
+    other->position = {1, 1, 1};
+    ASSERT_EQ(world_->actors->Insert(other), 1);
+    ASSERT_EQ(world_->actors->Insert(local), 1);
     WorldHooks hooks = GetWorldHooks();
     hooks.simulating = [] { return std::uint16_t{0}; };
     SetWorldHooks(hooks);
     EXPECT_EQ(GetLocalCharacter(), nullptr);
     hooks.simulating = [] { return std::uint16_t{1}; };
     SetWorldHooks(hooks);
-    EXPECT_EQ(GetLocalCharacter(), reinterpret_cast<GameObject*>(&sentinel));
-    world_->actors = nullptr;
+    EXPECT_EQ(GetLocalCharacter(), local);
 }
 
 } // namespace

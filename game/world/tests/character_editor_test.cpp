@@ -1,0 +1,24 @@
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "game/world/character.h"
+#include "game/world/tests/character_fixture.h"
+#include "game/world/tests/world_resources.h"
+
+namespace {
+
+using CharacterEditorTest = WorldResourceTest;
+
+TEST_F(CharacterEditorTest, PlacingInTheEditorStartsTheAnimationAtOnce) {
+    QueueWatch c;
+    ResetCharacterIds();
+    CharacterPlace(c, {2, 3, 4}, 1001, kCharacterNoId);
+    EXPECT_TRUE(c.queued.empty());
+    EXPECT_EQ(c.animationId, 1001u);
+    EXPECT_EQ(c.queuedAnimation, 0u);
+    EXPECT_EQ(c.position, (CellPoint{2, 3, 4}));
+    EXPECT_EQ(c.id, 0);
+}
+
+} // namespace
