@@ -66,7 +66,6 @@ HighScoreList* HighScoreListRead(ByteStream& stream);
 // The header, then every table in list order; false when the stream failed.
 bool HighScoreListWrite(const HighScoreList& list, ByteStream& stream);
 // Finds or makes the key pair's table; the place or -1.
-int HighScoreListAddScore(HighScoreList& list, std::uint32_t setId, std::uint32_t levelId,
-                          const HighScoreEntry& entry);
+int HighScoreListAddScore(HighScoreList& list, std::uint32_t setId, std::uint32_t levelId, const HighScoreEntry& entry);
 // Row 0 of the level's table, or -1 when there is none.
 std::int64_t HighScoreListGetBest(HighScoreList& list, std::uint32_t setId, std::uint32_t levelId);

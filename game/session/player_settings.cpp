@@ -23,31 +23,31 @@ constexpr InputCode Button(int b) {
 }
 
 constexpr std::array<DefaultBinding, kActionCount> kDefaults = {{
-    {105, Stick(2), true},                  // 0 Pad 9
-    {103, Stick(8), true},                  // 1 Pad 7
-    {99, Stick(4), true},                   // 2 Pad 3
-    {97, Stick(6), true},                   // 3 Pad 1
-    {101, kNoJoystick, false},              // 4 Pad 5
-    {16, kNoJoystick, true},                // 5 Shift
-    {81, Button(0), true},                  // 6 Q
-    {17, Button(3), false},                 // 7 Control
-    {96, Button(1), false},                 // 8 Pad 0
-    {kNoKey, kNoJoystick, false},           // 9
-    {32, Button(2), false},                 // 10 Space
-    {88, kNoJoystick, false},               // 11 X
-    {13, kNoJoystick, false},               // 12 Enter
-    {87, JoystickCode(0, 2, 0), true},      // 13 W
-    {81, JoystickCode(0, 8, 0), true},      // 14 Q
-    {83, JoystickCode(0, 4, 0), true},      // 15 S
-    {65, JoystickCode(0, 6, 0), true},      // 16 A
-    {54, kNoJoystick, false},               // 17 6
-    {49, kNoJoystick, false},               // 18 1
-    {50, kNoJoystick, false},               // 19 2
-    {51, kNoJoystick, false},               // 20 3
-    {52, kNoJoystick, false},               // 21 4
-    {53, kNoJoystick, false},               // 22 5
-    {9, kNoJoystick, false},                // 23 Tab
-    {120, kNoJoystick, false},              // 24 F9
+    {105, Stick(2), true},             // 0 Pad 9
+    {103, Stick(8), true},             // 1 Pad 7
+    {99, Stick(4), true},              // 2 Pad 3
+    {97, Stick(6), true},              // 3 Pad 1
+    {101, kNoJoystick, false},         // 4 Pad 5
+    {16, kNoJoystick, true},           // 5 Shift
+    {81, Button(0), true},             // 6 Q
+    {17, Button(3), false},            // 7 Control
+    {96, Button(1), false},            // 8 Pad 0
+    {kNoKey, kNoJoystick, false},      // 9
+    {32, Button(2), false},            // 10 Space
+    {88, kNoJoystick, false},          // 11 X
+    {13, kNoJoystick, false},          // 12 Enter
+    {87, JoystickCode(0, 2, 0), true}, // 13 W
+    {81, JoystickCode(0, 8, 0), true}, // 14 Q
+    {83, JoystickCode(0, 4, 0), true}, // 15 S
+    {65, JoystickCode(0, 6, 0), true}, // 16 A
+    {54, kNoJoystick, false},          // 17 6
+    {49, kNoJoystick, false},          // 18 1
+    {50, kNoJoystick, false},          // 19 2
+    {51, kNoJoystick, false},          // 20 3
+    {52, kNoJoystick, false},          // 21 4
+    {53, kNoJoystick, false},          // 22 5
+    {9, kNoJoystick, false},           // 23 Tab
+    {120, kNoJoystick, false},         // 24 F9
 }};
 
 constexpr const char* kDefaultName = "VIDOD";
@@ -346,14 +346,14 @@ const char* KeyName(int code) {
                                        "Pad 5", "Pad 6", "Pad 7", "Pad 8", "Pad 9"};
     static const char* const kFunction[] = {"F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12"};
     static const std::pair<int, const char*> kNamed[] = {
-        {8, "Backsp"},     {9, "Tab"},         {13, "Enter"},     {16, "Shift"},         {17, "Control"},
-        {18, "Alt"},       {19, "Pause"},      {20, "Caps Lock"}, {27, "Escape"},        {32, "Space"},
-        {33, "PgUp"},      {34, "PgDn"},       {35, "End"},       {36, "Home"},          {37, "Left"},
-        {38, "Up"},        {39, "Right"},      {40, "Down"},      {44, "Print Screen"},  {45, "Insert"},
-        {46, "Delete"},    {93, "App Key"},    {106, "Pad *"},    {107, "Pad +"},        {109, "Pad -"},
-        {110, "Pad ."},    {111, "Pad /"},     {144, "Num Lock"}, {145, "Scroll Lock"},  {186, ";"},
-        {187, "="},        {188, ","},         {189, "-"},        {190, "."},            {191, "/"},
-        {192, "~"},        {219, "["},         {220, "\\"},       {221, "]"},            {222, "'"},
+        {8, "Backsp"},  {9, "Tab"},      {13, "Enter"},     {16, "Shift"},        {17, "Control"},
+        {18, "Alt"},    {19, "Pause"},   {20, "Caps Lock"}, {27, "Escape"},       {32, "Space"},
+        {33, "PgUp"},   {34, "PgDn"},    {35, "End"},       {36, "Home"},         {37, "Left"},
+        {38, "Up"},     {39, "Right"},   {40, "Down"},      {44, "Print Screen"}, {45, "Insert"},
+        {46, "Delete"}, {93, "App Key"}, {106, "Pad *"},    {107, "Pad +"},       {109, "Pad -"},
+        {110, "Pad ."}, {111, "Pad /"},  {144, "Num Lock"}, {145, "Scroll Lock"}, {186, ";"},
+        {187, "="},     {188, ","},      {189, "-"},        {190, "."},           {191, "/"},
+        {192, "~"},     {219, "["},      {220, "\\"},       {221, "]"},           {222, "'"},
     };
     if (code >= '0' && code <= '9') {
         return kDigits[code - '0'];

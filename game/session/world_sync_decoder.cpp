@@ -201,6 +201,19 @@ void SetItemVariant(Item& item, const SyncRecord& r) {
     }
 }
 
+// Every kind keeps the argument it was sent with, so that its later records find it.
+Item* WorldCreateSyncedItem(World& world, const CellPoint& cell, std::uint8_t kind, std::uint8_t argument,
+                            std::uint16_t tag, std::uint16_t imageId) {
+    Item* item = CreateItem(kind, argument);
+    if (item == nullptr) {
+        return nullptr;
+    }
+    ItemSetArgument(*item, argument);
+    ItemSetTag(*item, tag);
+    ItemPlace(*item, cell, imageId, 0);
+    return WorldAddItem(world, item) != 0 ? item : nullptr;
+}
+
 void AddItem(World& world, const SyncRecord& r) {
     if (!ItemKindValid(r) || world.syncedItems == nullptr) {
         return;
@@ -210,7 +223,7 @@ void AddItem(World& world, const SyncRecord& r) {
         return;
     }
     Item* item =
-        WorldCreateItem(world, cell, r.bytes[8], r.bytes[9], SyncRecordGetU16(r, 10), SyncRecordGetU16(r, 12), 0);
+        WorldCreateSyncedItem(world, cell, r.bytes[8], r.bytes[9], SyncRecordGetU16(r, 10), SyncRecordGetU16(r, 12));
     if (item == nullptr) {
         return;
     }
