@@ -43,7 +43,7 @@ struct DownloadState {
 struct DispatchState {
     NetDispatchHooks hooks;
     DownloadState download;
-    IdValueMap* controls = nullptr;
+    PlayerControlMap controls;
 };
 DispatchState g;
 
@@ -133,10 +133,7 @@ void SetNetDispatchHooks(const NetDispatchHooks& hooks) {
 }
 
 PlayerControlMap& GetPlayerControlMap() {
-    if (g.controls == nullptr) {
-        g.controls = IdValueMapCreate(1, kWorldMaxPlayers);
-    }
-    return *g.controls;
+    return g.controls;
 }
 
 void NetInstallGameHandler() {

@@ -10,8 +10,13 @@
 
 struct ChangeRecord;
 
-// Character id -> ActionMask of the current play step.
-using PlayerControlMap = IdValueMap;
+// Character id -> ActionMask of the current play step, one entry per player.
+struct PlayerControlMap : IdValueMap {
+    PlayerControlMap() {
+        capacity = 8;
+        entries.resize(capacity);
+    }
+};
 
 // The game handler makes the five queues and stays installed until the game core shuts down; the lobby
 // handler deletes them with their messages.
@@ -64,5 +69,5 @@ struct NetDispatchHooks {
 };
 void SetNetDispatchHooks(const NetDispatchHooks& hooks);
 
-// The program-wide control map (capacity 8), made on first use.
+// The program-wide control map.
 PlayerControlMap& GetPlayerControlMap();

@@ -174,6 +174,11 @@ void AddSkin(World& world, const SyncRecord& r) {
 
 // ---- items ----
 
+// The argument travels as a signed byte: the no-argument value 0xFFFF goes as -1.
+std::uint16_t ItemArgument(const SyncRecord& r) {
+    return static_cast<std::uint16_t>(static_cast<std::int16_t>(static_cast<std::int8_t>(r.bytes[9])));
+}
+
 bool ItemKindValid(const SyncRecord& r) {
     return r.bytes[8] <= kSyncMaxItemKind;
 }
@@ -184,7 +189,7 @@ Item* FindSyncedItem(World& world, const SyncRecord& r) {
     }
     const CellPoint cell = SyncRecordCell(r);
     const bool atNoCell = (r.bytes[14] & kItemMovable) != 0;
-    return ItemListFindFirst(*world.syncedItems, atNoCell ? nullptr : &cell, r.bytes[8], r.bytes[9],
+    return ItemListFindFirst(*world.syncedItems, atNoCell ? nullptr : &cell, r.bytes[8], ItemArgument(r),
                              SyncRecordGetU16(r, 10));
 }
 
@@ -202,7 +207,7 @@ void SetItemVariant(Item& item, const SyncRecord& r) {
 }
 
 // Every kind keeps the argument it was sent with, so that its later records find it.
-Item* WorldCreateSyncedItem(World& world, const CellPoint& cell, std::uint8_t kind, std::uint8_t argument,
+Item* WorldCreateSyncedItem(World& world, const CellPoint& cell, std::uint8_t kind, std::uint16_t argument,
                             std::uint16_t tag, std::uint16_t imageId) {
     Item* item = CreateItem(kind, argument);
     if (item == nullptr) {
@@ -222,8 +227,8 @@ void AddItem(World& world, const SyncRecord& r) {
     if ((r.bytes[14] & kItemMovable) == 0 && !OnGrid(*world.level, cell)) {
         return;
     }
-    Item* item =
-        WorldCreateSyncedItem(world, cell, r.bytes[8], r.bytes[9], SyncRecordGetU16(r, 10), SyncRecordGetU16(r, 12));
+    Item* item = WorldCreateSyncedItem(world, cell, r.bytes[8], ItemArgument(r), SyncRecordGetU16(r, 10),
+                                       SyncRecordGetU16(r, 12));
     if (item == nullptr) {
         return;
     }
@@ -268,7 +273,8 @@ void StateItem(World& world, const SyncRecord& r) {
     item->flags = SyncRecordGetU16(r, 16);
     item->spriteFrame = r.bytes[18];
     const CellPoint cell = SyncRecordCell(r);
-    if ((r.bytes[14] & kItemMovable) == 0 && !(item->cell == cell) && OnGrid(*world.level, cell)) {
+    // Only an item found at any cell can have moved; a carried one may be at no cell at all.
+    if (!(item->cell == cell) && (cell == kUnsetCell || OnGrid(*world.level, cell))) {
         item->SetCell(cell);
         const int index = ItemListIndexOf(*world.syncedItems, item);
         if (index >= 0 && ItemListIsOutOfOrder(*world.syncedItems, index)) {

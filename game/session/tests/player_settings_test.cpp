@@ -67,8 +67,8 @@ TEST(PlayerSettings, BothByteOrdersReadBackEveryField) {
 TEST(PlayerSettings, OutOfRangeFieldsTakeTheirDefaults) {
     fixtures::ConfigFixture c = fixtures::DefaultConfig();
     c.soundVolume = 999;
-    c.keys[0] = 300;      // not a key code
-    c.keys[1] = 0xFFFF;   // none is kept
+    c.keys[0] = 300;        // not a key code
+    c.keys[1] = 0xFFFF;     // none is kept
     c.joystick[2] = 0x0900; // stick direction 9
     c.joystick[3] = 0x9000; // hat direction 9
     c.joystick[4] = 0x8805; // hat 8, stick 8, button 4: fine
@@ -239,9 +239,8 @@ TEST(KeyName, NamesOfTheControlsScreen) {
     struct Case {
         int code;
         const char* name;
-    } cases[] = {{91, ""},       {300, ""},     {7, ""},       {8, "Backsp"}, {222, "'"},   {220, "\\"},
-                 {223, ""},      {48, "0"},     {90, "Z"},     {96, "Pad 0"}, {105, "Pad 9"}, {123, "F12"},
-                 {108, ""},      {145, "Scroll Lock"}};
+    } cases[] = {{91, ""},  {300, ""}, {7, ""},       {8, "Backsp"},  {222, "'"},   {220, "\\"}, {223, ""},
+                 {48, "0"}, {90, "Z"}, {96, "Pad 0"}, {105, "Pad 9"}, {123, "F12"}, {108, ""},   {145, "Scroll Lock"}};
     for (const Case& c : cases) {
         EXPECT_STREQ(KeyName(c.code), c.name) << c.code;
     }

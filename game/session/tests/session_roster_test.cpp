@@ -106,9 +106,12 @@ TEST_F(RosterTest, FitLevelSetByMode) {
         int switched;
         std::uint32_t after;
     } cases[] = {
-        {kNetModeSingle, 1, 18006, 1, 18000}, {kNetModeSingle, 1, 18008, 0, 18008},
-        {kNetModeSingle, 1, 18010, 0, 18010}, {kNetModeSingle, 1, 4242, 1, 18000},
-        {2, 1, 18000, 1, 18006},              {2, 0, 18000, 1, 18005},
+        {kNetModeSingle, 1, 18006, 1, 18000},
+        {kNetModeSingle, 1, 18008, 0, 18008},
+        {kNetModeSingle, 1, 18010, 0, 18010},
+        {kNetModeSingle, 1, 4242, 1, 18000},
+        {2, 1, 18000, 1, 18006},
+        {2, 0, 18000, 1, 18005},
         {2, 0, 18005, 0, 18005},
     };
     for (const Case& c : cases) {

@@ -258,6 +258,27 @@ TEST_F(WorldSyncDecoderTest, HostilePayloadsApplyNothing) {
     }
 }
 
+// A movable item is found at any cell, so its state can move it; the argument travels as a signed byte, so
+// an item without one (0xFFFF) is found again.
+TEST_F(WorldSyncDecoderTest, AMovableItemMovesAndItsArgumentTravelsAsASignedByte) {
+    NetSetMode(2);
+    const fixtures::CellSpec moved{101, 100, 100};
+    NetBytes add = fixtures::ItemSyncBytes({0, kSpec, 3, 0xFF, 4, 0, kItemMovable, 0, 0, 0, 0});
+    ASSERT_EQ(Apply(600, add), 1);
+    ASSERT_EQ(world_->items->count, 1);
+    EXPECT_EQ(world_->items->Get(0)->argument, kItemNoArgument);
+    EXPECT_EQ(Apply(602, fixtures::ItemSyncBytes({0, moved, 3, 0xFF, 4, 0, kItemMovable, 6, 0, 0, 0})), 1);
+    EXPECT_EQ(world_->items->Get(0)->cell, (CellPoint{101, 100, 100}));
+    EXPECT_EQ(world_->items->Get(0)->imageFrame, 6);
+    // A fixed item is found at its own cell only.
+    NetBytes fixed = fixtures::ItemSyncBytes({0, kSpec, 3, 1, 5, 0, 0, 0, 0, 0, 0});
+    ASSERT_EQ(Apply(600, fixed), 1);
+    EXPECT_EQ(Apply(602, fixtures::ItemSyncBytes({0, moved, 3, 1, 5, 0, 0, 6, 0, 0, 0})), 1);
+    EXPECT_NE(ItemListFind(*world_->items, kCell, 3, 1, 5), nullptr);
+    EXPECT_EQ(Apply(601, fixtures::ItemSyncBytes({0, {7, 7, 7}, 3, 0xFF, 4, 0, kItemMovable, 0, 0, 0, 0})), 1);
+    EXPECT_EQ(world_->items->count, 1);
+}
+
 TEST_F(WorldSyncDecoderTest, NoWorldNoLevelWalksButChangesNothing) {
     NetSetMode(2);
     world_->level = nullptr;
