@@ -320,4 +320,33 @@ TEST_F(NetDispatchTest, TheHostRelaysTextWithTheRealSenderFirst) {
     EXPECT_STREQ(reinterpret_cast<const char*>(m.bytes + kTextOffset), "hi all");
 }
 
+std::vector<std::pair<std::uint16_t, std::uint8_t>> gKillTables;
+
+// A request answered by the host to itself comes back as 660: each slot's table to its character, then the
+// standings screen.
+TEST_F(NetDispatchTest, StandingsGoFromTheKillTablesToTheRequesterAndBack) {
+    NetSetIds(kHostId, kHostId);
+    gKillTables.clear();
+    NetDispatchHooks hooks;
+    hooks.getKillTable = [](std::uint16_t id, std::uint8_t* out) {
+        if (id == 3) {
+            return 0; // no such character: zeros go out
+        }
+        for (int i = 0; i < 16; ++i) {
+            out[i] = std::uint8_t(id * 16 + i);
+        }
+        return 1;
+    };
+    hooks.setKillTable = [](std::uint16_t id, const std::uint8_t* table) { gKillTables.emplace_back(id, table[15]); };
+    SetNetDispatchHooks(hooks);
+    Deliver(fixtures::NetMessageBytes(kNetMsgStandingsRequest, kHostId, kHostId, 3));
+    SetNetDispatchHooks({});
+    ASSERT_EQ(gKillTables.size(), 8u);
+    for (std::uint16_t slot = 0; slot < 8; ++slot) {
+        EXPECT_EQ(gKillTables[slot].first, slot);
+        EXPECT_EQ(gKillTables[slot].second, slot == 3 ? 0 : std::uint8_t(slot * 16 + 15));
+    }
+    EXPECT_EQ(GetPendingGameEvent(), 11);
+}
+
 } // namespace
