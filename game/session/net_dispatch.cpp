@@ -30,7 +30,6 @@ constexpr std::uint16_t kEventGameEnds = 4;
 constexpr std::uint16_t kEventStandings = 11;
 constexpr std::uint16_t kPlayCommandRunning = '\n';
 constexpr std::uint32_t kKillTableSize = 16;
-constexpr std::uint32_t kControlMaskOffset = 20;
 constexpr std::uint32_t kTextColourOffset = 24;
 constexpr std::uint32_t kTextColours = 8;
 
