@@ -64,6 +64,7 @@ inline constexpr std::uint32_t WM_ACTIVATEAPP = 0x001C;
 inline constexpr std::uint32_t WM_SETCURSOR = 0x0020;
 inline constexpr std::uint32_t WM_MOUSEACTIVATE = 0x0021;
 inline constexpr std::uint32_t WM_GETMINMAXINFO = 0x0024;
+inline constexpr std::uint32_t WM_HELP = 0x0053;
 inline constexpr std::uint32_t WM_NCDESTROY = 0x0082;
 inline constexpr std::uint32_t WM_KEYFIRST = 0x0100;
 inline constexpr std::uint32_t WM_KEYDOWN = 0x0100;

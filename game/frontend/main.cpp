@@ -1,8 +1,8 @@
 #include "engine/ui/app_entry.h"
-#include "game/session/main_loop.h"
+#include "game/session/game_install.h"
 
 int main() {
-    InstallMainLoop();
+    InstallGameCore();
     AnnounceHeadlessRun();
     return WinMain(0, 0, "", 1);
 }

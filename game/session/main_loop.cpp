@@ -314,11 +314,4 @@ void MainLoopReset() {
 void InstallMainLoop() {
     SetAppMainLoop(MainLoop);
     InstallNetSession();
-    AppLayers& layers = GetAppLayers();
-    layers.startGameCore = [] {
-        SetRunFlags(kRunFlagsMenus);
-        MainLoopStartStopwatches();
-        return true;
-    };
-    layers.stopGameCore = [] { MainLoopFreeStopwatches(); };
 }

@@ -95,6 +95,5 @@ std::uint16_t GetLocalCharacterId();
 // Test reset: flags 1, no quit, no event, no stopwatches, hooks that do nothing.
 void MainLoopReset();
 
-// Makes MainLoop the program's loop, NetPump its network pump and, until the game core's own start is in, gives
-// MsgAppStart a core start that sets the run flags and makes the stopwatches.
+// Makes MainLoop the program's loop and NetPump its network pump.
 void InstallMainLoop();

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "engine/sound/sound_mixer.h"
+#include "engine/ui/input_state.h"
 
 namespace {
 
@@ -336,6 +337,25 @@ int ReadControls(ControlBindings& bindings, const ControlInput& input, std::uint
         mask |= kActionNoDirection;
     }
     return 1;
+}
+
+const ControlInput& PolledControlInput() {
+    static const ControlInput input = [] {
+        ControlInput in;
+        in.keyboardAvailable = [] { return InputKeyboardActive() != 0; };
+        in.altDown = [] { return InputAltDown() != 0; };
+        in.keyDown = [](std::uint16_t vk) { return InputKeyDown(vk) != 0; };
+        in.joystickPresent = [] { return InputJoystickPresent(0) != 0; };
+        in.hatDirection = [] { return static_cast<int>(PovDirection(0)); };
+        in.stickDirection = [] { return static_cast<int>(StickDirection(0)); };
+        in.buttonDown = [](int button) { return InputJoystickButton(0, button) != 0; };
+        return in;
+    }();
+    return input;
+}
+
+int ReadControls(ControlBindings& bindings, std::uint32_t& mask) {
+    return ReadControls(bindings, PolledControlInput(), mask);
 }
 
 const char* KeyName(int code) {

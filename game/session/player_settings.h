@@ -128,6 +128,9 @@ struct ControlInput {
 // ActionMask bits: bit i = action i; bit 4 also stands for no direction.
 inline constexpr std::uint32_t kActionNoDirection = 1u << 4;
 int ReadControls(ControlBindings& bindings, const ControlInput& input, std::uint32_t& mask);
+// The snapshot of this pass's polled devices: the keyboard and joystick 0.
+const ControlInput& PolledControlInput();
+int ReadControls(ControlBindings& bindings, std::uint32_t& mask);
 
 // Empty for codes outside 8-222 and codes without a name.
 const char* KeyName(int code);

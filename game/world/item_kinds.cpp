@@ -242,7 +242,9 @@ std::uint16_t Bomb::Read(ByteStream& stream, std::uint8_t version) {
         return 0;
     }
     if (version == kBombArgumentAfterCellIn) {
-        argument = ByteStreamReadU16(stream);
+        // The same rule as a bomb made new: no pattern below 1.
+        const std::uint16_t pattern = ByteStreamReadU16(stream);
+        argument = pattern < 1 ? 1 : pattern;
     }
     if (version >= kBombGradeFrom) {
         grade = ByteStreamReadU16(stream);

@@ -1,5 +1,8 @@
 #include "game/world/level_file.h"
 
+#include <new>
+#include <vector>
+
 #include "engine/core/byte_stream.h"
 #include "engine/core/file_layer.h"
 #include "engine/core/program.h"
@@ -10,6 +13,9 @@
 namespace {
 
 constexpr std::uint16_t kMaxListCount = kPtrArrayMaxSlots;
+constexpr std::size_t kSaveBufferStart = 64 * 1024;
+// Far above any level a layer table of i16 counts can hold.
+constexpr std::size_t kSaveBufferMax = std::size_t{1} << 30;
 
 void ReadBox(ByteStream& stream, CellPoint& a, CellPoint& b) {
     a.x = ByteStreamReadI16(stream);
@@ -244,18 +250,41 @@ int VolumeMap::WriteMapBody(ByteStream& stream, const PtrArray* characterList, c
     return kLevelWriteOk;
 }
 
+int EncodeLevelFile(VolumeMap& map, const PtrArray* characters, const ItemList* items, std::vector<std::uint8_t>& out) {
+    // The buffer grows until the map fits: a full buffer fails the stream, any other failure is the code's own.
+    for (std::size_t size = kSaveBufferStart;; size *= 2) {
+        try {
+            out.resize(size);
+        } catch (const std::bad_alloc&) {
+            out.clear();
+            return kLevelWriteFileFailed;
+        }
+        ByteStream memory;
+        ByteStreamOpenMemory(memory, out.data(), static_cast<std::uint32_t>(out.size()));
+        const int code = map.WriteMap(memory, characters, items);
+        if (code == kLevelWriteOk || !ByteStreamFailed(memory) || size >= kSaveBufferMax) {
+            out.resize(code == kLevelWriteOk ? memory.position : 0);
+            return code;
+        }
+    }
+}
+
 int SaveLevelFile(VolumeMap& map, const PtrArray* characters, const ItemList* items, const char* path) {
+    // Encoded in memory and written in one go: the stream writes field by field, which on a file is one
+    // system call per field.
+    std::vector<std::uint8_t> buffer;
+    const int code = EncodeLevelFile(map, characters, items, buffer);
+    if (code != kLevelWriteOk) {
+        return code;
+    }
     FileReplacement replacement;
     const FileId id = FileReplaceOpen(replacement, path);
     if (id == 0) {
         return kLevelWriteFileFailed;
     }
-    ByteStream stream;
-    ByteStreamOpenFile(stream, id);
-    const int code = map.WriteMap(stream, characters, items);
-    if (code != kLevelWriteOk) {
+    if (FileWrite(id, buffer.data(), static_cast<std::uint32_t>(buffer.size())) != buffer.size()) {
         FileReplaceAbandon(replacement);
-        return code;
+        return kLevelWriteFileFailed;
     }
     return FileReplaceCommit(replacement) == kFileErrorNone ? kLevelWriteOk : kLevelWriteFileFailed;
 }

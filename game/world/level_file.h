@@ -6,6 +6,7 @@
 // character list, the item list and one record per layer of the layer table. Files come from anywhere,
 // so every count, coordinate and order in them is checked before use.
 #include <cstdint>
+#include <vector>
 
 #include "engine/core/file_tag.h"
 
@@ -34,8 +35,12 @@ inline constexpr int kLevelWriteFileFailed = 4;
 
 // Writes the map with these lists to a temporary file beside path and puts it in place only when it is
 // complete, so a failure at any point leaves the old file whole. WriteMap's code, or 4 when the temporary
-// file cannot be made or put in place.
+// file cannot be made, written or put in place.
 int SaveLevelFile(VolumeMap& map, const PtrArray* characters, const ItemList* items, const char* path);
+
+// The file's bytes in memory (for a host to send), in a buffer grown to fit; WriteMap's code (out then
+// empty), or 4 when memory runs out.
+int EncodeLevelFile(VolumeMap& map, const PtrArray* characters, const ItemList* items, std::vector<std::uint8_t>& out);
 
 // True when the file starts with a valid tag of the level-file kind, in either byte order.
 bool IsLevelFile(const char* path);

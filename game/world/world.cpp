@@ -623,25 +623,14 @@ int WorldStartLevel(World& world) {
         return 0;
     }
     const int throttle = SetPreloadThrottle(0);
+    // The level brings the item and character marks up to date for the program; the editor needs the
+    // third table's kinds as well.
+    LevelMarkItemKinds(*world.level, world.itemMarks.data(), kItemKindMarks);
+    LevelMarkCharacterKinds(*world.level, world.characterMarks.data(), kCharacterKindMarks);
     if constexpr (program::kEditor) {
-        for (std::uint8_t& mark : world.characterMarks) {
-            mark = mark == kMarkNotNeeded ? kMarkNeeded : mark;
-        }
-        for (std::uint8_t& mark : world.itemMarks) {
-            mark = mark == kMarkNotNeeded ? kMarkNeeded : mark;
-        }
         for (std::uint8_t& mark : world.moreMarks) {
             mark = mark == kMarkNotNeeded ? kMarkNeeded : mark;
         }
-    } else {
-        for (std::uint8_t& mark : world.characterMarks) {
-            mark = mark == kMarkNeededLoaded ? kMarkLoadedUnneeded : mark;
-        }
-        for (std::uint8_t& mark : world.itemMarks) {
-            mark = mark == kMarkNeededLoaded ? kMarkLoadedUnneeded : mark;
-        }
-        LevelMarkItemKinds(*world.level, world.itemMarks.data(), kItemKindMarks);
-        LevelMarkCharacterKinds(*world.level, world.characterMarks.data(), kCharacterKindMarks);
     }
     WorldResourcesApplyKindMarks(world.characterMarks.data(), world.characterMarks.size(), world.moreMarks.data(),
                                  world.moreMarks.size());

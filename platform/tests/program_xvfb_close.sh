@@ -8,6 +8,8 @@ d=$(mktemp -d) || exit 1
 trap 'rm -rf "$d"' EXIT
 cd "$d" || exit 1
 echo '1500 WM_CLOSE 0 0' > close.txt
+# Without a data set the game says once that its UI file is missing.
+echo 'BOX IDOK' >> close.txt
 # The desktop's message bus library keeps an allocation to the end of the process; in a leak-checked
 # build it is not ours to answer for.
 echo 'leak:libdbus-1.so' > lsan.supp

@@ -7,57 +7,20 @@
 
 #include "game/session/net_mode.h"
 #include "game/session/player_table.h"
-
-// The roster keeps level sets as opaque pointers; a test's sets are these.
-class LevelSet {
-public:
-    std::uint32_t id = 0;
-    std::string entry;
-};
+#include "game/session/tests/fake_level_sets.h"
 
 namespace {
-
-std::map<std::uint32_t, int> gKinds = {{18008, 4}, {18010, 6}, {18000, 1}, {18001, 1}, {18005, 2}, {18006, 3}};
-const std::uint32_t kOrder[] = {18008, 18010, 18000, 18001, 18005, 18006};
-int gLive = 0;
-
-RosterLevelSetHooks TestHooks() {
-    RosterLevelSetHooks h;
-    h.load = [](std::uint32_t id) -> LevelSet* {
-        ++gLive;
-        return new LevelSet{id, "Entry " + std::to_string(id)};
-    };
-    h.destroy = [](LevelSet* s) {
-        --gLive;
-        delete s;
-    };
-    h.setId = [](const LevelSet* s) { return s->id; };
-    h.progressKind = [](std::uint32_t id) {
-        auto it = gKinds.find(id);
-        return it == gKinds.end() ? -1 : it->second;
-    };
-    h.firstSetOfKind = [](int kind) -> std::uint32_t {
-        for (std::uint32_t id : kOrder) {
-            if (gKinds[id] == kind) {
-                return id;
-            }
-        }
-        return 0;
-    };
-    h.currentEntryName = [](const LevelSet* s) { return s->entry.c_str(); };
-    return h;
-}
 
 class RosterTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetRosterLevelSetHooks(TestHooks());
+        SetRosterLevelSetHooks(fakesets::Hooks());
         NetSetMode(kNetModeSingle);
         PlayerTableReset();
     }
     void TearDown() override {
         SessionRosterClear(roster);
-        EXPECT_EQ(gLive, 0);
+        EXPECT_EQ(fakesets::Live(), 0);
         SetRosterLevelSetHooks({});
         NetSetMode(kNetModeSingle);
         PlayerTableReset();
@@ -93,7 +56,7 @@ TEST_F(RosterTest, PathAfterSetDropsTheSetsUseAndSetClearsThePath) {
     SessionRosterSetLevelSet(roster, Load(18001));
     EXPECT_STREQ(SessionRosterGetLevelPath(roster), "");
     EXPECT_EQ(SessionRosterUsesLevelSet(roster), 1);
-    EXPECT_EQ(gLive, 1); // the first set went with the change
+    EXPECT_EQ(fakesets::Live(), 1); // the first set went with the change
     SessionRosterGetLevelName(roster, name, 8);
     EXPECT_STREQ(name, "Entry 1");
 }

@@ -4,55 +4,15 @@
 // record that reads back to one writing the same bytes.
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "engine/core/byte_stream.h"
-#include "engine/core/error_handler.h"
-#include "engine/core/file_layer.h"
-#include "engine/core/memory_handles.h"
-#include "engine/core/resource_file.h"
-#include "engine/core/resource_manager.h"
-#include "game/world/image_info.h"
+#include "game/world/fuzz/fuzz_world.h"
 #include "game/world/volume.h"
-#include "tools/fixtures/anim_tables.h"
-#include "tools/fixtures/resource_packer.h"
 
 namespace {
 
 constexpr std::uint8_t kVersions[] = {10, 11, 16, 17, 22, 23};
-
-// Table 6 with records for skins 1000-1003, so that read skins are kept and derive the volume's flags.
-bool StartWorld() {
-    FileInit();
-    if (MemHandleInit(1000, 200) != 1) {
-        return false;
-    }
-    ResourceFileInit();
-    ResourceManagerInit();
-    SetDefaultErrorHandler([](ErrorReport*) -> std::int16_t { return 1; });
-    std::vector<fixtures::RdtRecord> records;
-    for (std::uint32_t i = 0; i < 4; ++i) {
-        fixtures::RdtRecord r;
-        r.animationId = 1000 + i;
-        r.pictureId = 7000;
-        r.imageKind = 4;
-        const std::uint32_t flags = (0x10u << i) | 0x400 | 0x40;
-        r.extras = {0, static_cast<std::uint16_t>(flags), 0, 0, 0x0401, 2, static_cast<std::uint16_t>(0x3F >> i)};
-        records.push_back(r);
-    }
-    const auto packed = fixtures::BuildKvx({fixtures::MakeResource("Rdt", 60, fixtures::WriteRdt(6, records))});
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("gp2_fuzz_volume_" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    const std::string path = (dir / "T.KVX").string();
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(packed.data()), packed.size());
-    return OpenResourceFileRef(path.c_str(), 0) != 0 && NewImageInfoRegistry(1, 20, 10) == 1 &&
-           ImageInfoRegistryAddFile(60) == 1;
-}
 
 Volume* ReadVolume(std::uint8_t* data, std::size_t size, std::uint8_t version, bool swap) {
     ByteStream s;
@@ -87,7 +47,7 @@ std::vector<std::uint8_t> Written(Volume& volume, std::uint8_t version) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool started = StartWorld();
+    static const bool started = FuzzStartWorld("gp2_fuzz_volume");
     if (!started || size < 1 || size > 0x10000) {
         return 0;
     }

@@ -54,9 +54,9 @@ TEST(CreateItem, BuildsTheClassOfEachKindOnItsBaseAnimation) {
     Item* hidden = CreateItem(0, 0);
     EXPECT_NE(hidden->flags & kImageHidden, 0);
     DeleteItemRef(hidden);
-    auto* uses = static_cast<PickupItem*>(CreateItem(14, 0));
-    EXPECT_EQ(uses->uses, 3);
-    DeleteItemRef(reinterpret_cast<Item*&>(uses));
+    Item* uses = CreateItem(14, 0);
+    EXPECT_EQ(static_cast<PickupItem*>(uses)->uses, 3);
+    DeleteItemRef(uses);
 }
 
 TEST(PathMarkItem, ShowsThePieceOfItsDirections) {

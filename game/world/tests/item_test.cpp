@@ -7,6 +7,7 @@
 #include "game/world/change_record.h"
 #include "game/world/item_kinds.h"
 #include "game/world/sync_record_set.h"
+#include "game/world/tests/item_records.h"
 #include "game/world/tests/world_resources.h"
 #include "game/world/volume_skin.h"
 #include "game/world/world_hooks.h"
@@ -100,27 +101,9 @@ TEST_F(ItemTest, AMovableItemMovesByItsEventsOffsetsAndAgainstThemBackward) {
     EXPECT_EQ(still.cell, (CellPoint{2, 3, 3}));
 }
 
-// State records: a set that keeps every record it is handed.
-std::vector<SyncRecord> gRecords;
-SyncRecordSet* const kFakeSet = reinterpret_cast<SyncRecordSet*>(&gRecords);
-
 TEST_F(ItemTest, StateRecordsGoOutByListAndKindAndCarryTheItem) {
-    SetSyncRecordHooks(
-        [](SyncRecordSet*, std::uint8_t value) -> SyncRecord* {
-            auto* r = new SyncRecord;
-            r->bytes[0] = value;
-            return r;
-        },
-        [](SyncRecordSet*, SyncRecord* r) {
-            gRecords.push_back(*r);
-            delete r;
-            return 1;
-        });
-    NetEventLists lists;
-    lists.creations = kFakeSet;
-    lists.removals = kFakeSet;
-    lists.stateChanges = kFakeSet;
-    SetNetEventLists(&lists);
+    RecordedItemStates states;
+    std::vector<SyncRecord>& gRecords = RecordedItemStates::Records();
     struct Case {
         std::uint16_t kind;
         std::uint16_t list;
@@ -155,9 +138,6 @@ TEST_F(ItemTest, StateRecordsGoOutByListAndKindAndCarryTheItem) {
     for (int i = 0; i < 20; ++i) {
         EXPECT_EQ(gRecords[0].bytes[i], expected[i]) << i;
     }
-    SetNetEventLists(nullptr);
-    lists.creations = lists.removals = lists.stateChanges = nullptr;
-    gRecords.clear();
 }
 
 TEST_F(ItemTest, SoundTriggersNameTheItemsKind) {
@@ -176,11 +156,17 @@ TEST_F(ItemTest, SoundTriggersNameTheItemsKind) {
     EXPECT_EQ(r.objectWord, 1);
 }
 
-TEST_F(ItemTest, PlacingStartsTheBaseAnimationAtTheCell) {
+TEST_F(ItemTest, PlacingStartsTheBaseAnimationAtTheCellAndTellsTheOthersSidesOfIt) {
+    RecordedItemStates states;
     PickupItem gold(1);
     ItemPlace(gold, {1, 2, 3}, 0, 0);
     EXPECT_EQ(gold.cell, (CellPoint{1, 2, 3}));
     EXPECT_EQ(gold.animationId, 100u);
+    PlainItem plain;
+    plain.kind = 2;
+    ItemPlace(plain, {1, 2, 3}, 0, 0);
+    ASSERT_EQ(RecordedItemStates::Records().size(), 1u); // the start went through the update
+    EXPECT_EQ(RecordedItemStates::Records()[0].bytes[0], 1);
     ItemPlace(gold, {1, 2, 4}, 101, 0);
     EXPECT_EQ(gold.animationId, 101u);
     EXPECT_EQ(gold.queuedAnimation, 0u);

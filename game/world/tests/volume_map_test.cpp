@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/byte_stream.h"
 #include "game/world/tests/world_resources.h"
 #include "game/world/world_hooks.h"
 
@@ -218,6 +219,40 @@ TEST_F(VolumeMapTest, TouchCellReachesTheFirstObjectsAndTheVolume) {
     EXPECT_EQ(SignalCell(map, nullptr, {1, 1, 1}, 32), 0);
     ASSERT_EQ(VolumeMapAddVolume(map, At({1, 1, 1})), 1);
     EXPECT_EQ(SignalCell(map, nullptr, {1, 1, 1}, 32), 1);
+}
+
+TEST_F(VolumeMapTest, StreamedListsReadAsOwningListsAndNoListStaysNone) {
+    StreamedObjectList* list = NewStreamedObjectList(1, 4, 2);
+    Volume* a = At({1, 2, 3});
+    Volume* b = At({4, 2, 3});
+    list->Insert(a);
+    list->Insert(b);
+    std::vector<std::uint8_t> first(4096);
+    ByteStream s;
+    ByteStreamOpenMemory(s, first.data(), static_cast<std::uint32_t>(first.size()));
+    ASSERT_EQ(StreamedObjectListWrite(list, s, 23), 1);
+    first.resize(s.position);
+    DeleteStreamedObjectList(list);
+    delete a;
+    delete b;
+    ByteStreamOpenMemory(s, first.data(), static_cast<std::uint32_t>(first.size()));
+    StreamedObjectList* read = nullptr;
+    ASSERT_EQ(StreamedObjectListRead(s, 23, read), 1);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->notOwner, 0);
+    ASSERT_EQ(read->count, 2);
+    EXPECT_EQ(read->Get(0)->cell, (CellPoint{4, 2, 3})); // view order: x descending
+    EXPECT_EQ(read->Get(1)->cell, (CellPoint{1, 2, 3}));
+    DeleteStreamedObjectList(read);
+    // No list, and a list cut short.
+    std::vector<std::uint8_t> none = {0xFF, 0xFF};
+    ByteStreamOpenMemory(s, none.data(), 2);
+    ASSERT_EQ(StreamedObjectListRead(s, 23, read), 1);
+    EXPECT_EQ(read, nullptr);
+    first.resize(first.size() - 1);
+    ByteStreamOpenMemory(s, first.data(), static_cast<std::uint32_t>(first.size()));
+    EXPECT_EQ(StreamedObjectListRead(s, 23, read), 0);
+    EXPECT_EQ(read, nullptr);
 }
 
 } // namespace

@@ -1,0 +1,31 @@
+#include "game/session/game_install.h"
+
+#include "engine/core/program.h"
+#include "engine/ui/app_dispatch.h"
+#include "engine/ui/app_layers.h"
+#include "engine/ui/cursor.h"
+#include "engine/ui/input_state.h"
+#include "game/session/game_core.h"
+#include "game/session/game_events.h"
+#include "game/session/main_loop.h"
+#include "game/session/session_world.h"
+
+void InstallGameCore() {
+    InstallMainLoop();
+    InstallSessionWorld();
+    AppLayers& layers = GetAppLayers();
+    layers.startGameCore = [] { return StartGameCore() != 0; };
+    layers.stopGameCore = [] { StopGameCore(); };
+    layers.setArrowCursor = [] { CursorSet(CursorLoad(kCursorArrow)); };
+
+    SessionHooks& hooks = GetSessionHooks();
+    hooks.dispatchGameEvent = [] { return DispatchGameEvent(); };
+    hooks.endGameObjects = [] { EndGameObjects(); };
+    hooks.inputPollAll = [] { InputPollAll(); };
+    hooks.inputAcquireKeyboard = [](bool on) { InputAcquireKeyboard(on ? 1 : 0); };
+    hooks.inputAcquireAll = [](bool on) { InputAcquireAll(on ? 1 : 0); };
+    hooks.inputFlushKeys = [] { InputFlushKeys(); };
+    if constexpr (program::kGame) {
+        SetProgramModeHandler(GameModeHandler);
+    }
+}

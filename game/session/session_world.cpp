@@ -1,0 +1,174 @@
+#include "game/session/session_world.h"
+
+#include <array>
+#include <cstring>
+
+#include "engine/core/byte_stream.h"
+#include "engine/core/resource_preloader.h"
+#include "engine/sound/streamed_sound.h"
+#include "game/session/game_core.h"
+#include "game/session/game_events.h"
+#include "game/session/main_loop.h"
+#include "game/session/net_directplay.h"
+#include "game/session/net_mode.h"
+#include "game/session/player_table.h"
+#include "game/session/session_roster.h"
+#include "game/world/anim_transitions.h"
+#include "game/world/image_info.h"
+#include "game/world/level_file.h"
+#include "game/world/level_set.h"
+#include "game/world/net_event_lists.h"
+#include "game/world/world.h"
+
+namespace {
+
+constexpr std::uint16_t kCacheCapacity = 20;
+constexpr std::uint16_t kCacheGrowth = 10;
+
+void FillRosterLevelSets() {
+    RosterLevelSetHooks h;
+    h.load = [](std::uint32_t id) { return LoadLevelSet(id); };
+    h.destroy = [](LevelSet* set) { DeleteLevelSet(set); };
+    h.setId = [](const LevelSet* set) { return LevelSetGetId(*set); };
+    h.progressKind = [](std::uint32_t id) {
+        const LevelSetProgress* p = FindLevelSetProgress(id);
+        return p == nullptr ? -1 : static_cast<int>(p->kind);
+    };
+    h.firstSetOfKind = [](int kind) {
+        const LevelSetProgress* p = FindLevelSetProgressByKind(static_cast<std::uint16_t>(kind));
+        return p == nullptr ? std::uint32_t{0} : p->setId;
+    };
+    h.currentEntryName = [](const LevelSet* set) { return LevelSetGetCurrentName(*set); };
+    SetRosterLevelSetHooks(h);
+}
+
+bool SlotInTable(int slot) {
+    return NetIsSlotOpen(slot) != 0 && NetIsSlotTaken(slot) != 0;
+}
+
+void FillWorldRoster() {
+    WorldRosterHooks h;
+    h.slotPresent = [](int slot) { return NetGetMode() == kNetModeSingle ? slot == 0 : SlotInTable(slot); };
+    h.slotDpid = [](int slot) {
+        const PlayerRecord* r = NetGetPlayerRecord(slot);
+        return r == nullptr ? std::uint32_t{0} : r->id;
+    };
+    h.localDpid = [] { return NetGetLocalId(); };
+    h.localPlayerNumber = [] { return GetLocalCharacterId(); };
+    h.pendingLives = [] { return static_cast<int>(GetPendingStartingLives()); };
+    h.setPendingLives = [](int lives) { SetPendingStartingLives(static_cast<std::int16_t>(lives)); };
+    h.networkGame = [] { return NetGetMode() != kNetModeSingle; };
+    h.versusGame = [] { return NetGetMode() != kNetModeSingle && GetSessionRoster().options[0] == 1; };
+    h.hasCharacterKind = [](int kind) {
+        SessionRoster& r = GetSessionRoster();
+        for (int slot = 0; slot < kRosterSlots; ++slot) {
+            const bool present = NetGetMode() == kNetModeSingle ? slot == 0 : SlotInTable(slot);
+            if (present && r.players[static_cast<std::size_t>(slot)].GetCharacter() == kind) {
+                return true;
+            }
+        }
+        return false;
+    };
+    h.levelFile = [] {
+        SessionRoster& r = GetSessionRoster();
+        return SessionRosterUsesLevelSet(r) != 0 ? static_cast<const char*>(nullptr) : SessionRosterGetLevelPath(r);
+    };
+    h.levelSet = [] { return SessionRosterGetLevelSet(GetSessionRoster()); };
+    h.adoptLevelSet = [](LevelSet* set) { SessionRosterSetLevelSet(GetSessionRoster(), set); };
+    h.playerName = [](int slot) {
+        PlayerInfo* info = SessionRosterGetPlayerInfo(GetSessionRoster(), slot);
+        return info == nullptr ? static_cast<const char*>(nullptr) : info->GetName();
+    };
+    h.chatStyle = [] { return static_cast<std::uint16_t>(PlayerSettingsGetColour() + 1); };
+    SetWorldRosterHooks(h);
+}
+
+// Between the stored table of a saved game and the program's one, through their common stream form.
+void CopyProgress(const std::function<void(ByteStream&)>& write, const std::function<void(ByteStream&)>& read) {
+    std::array<std::uint8_t, kLevelSetProgressBytes> bytes{};
+    ByteStream out;
+    ByteStreamOpenMemory(out, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    write(out);
+    ByteStream in;
+    ByteStreamOpenMemory(in, static_cast<const void*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()));
+    read(in);
+}
+
+// The World's share of the end of a game, in its order.
+void TakeDownWorld() {
+    DeleteTransitionCache();
+    DeleteImageInfoRegistry();
+    World* world = GetWorld();
+    DeleteWorld(world);
+    DeleteNetEventLists();
+}
+
+void FillGameCore() {
+    GameCoreHooks& h = GetGameCoreHooks();
+    h.makeNetEventLists = [] {
+        NewNetEventLists();
+        return GetNetEventLists() != nullptr;
+    };
+    h.streamLoopMode = [](bool on) { SetStreamLoopMode(on ? 1 : 0); };
+    h.makeImageCaches = [] {
+        return NewImageInfoRegistry(1, kCacheCapacity, kCacheGrowth) != 0 &&
+               NewTransitionCache(kCacheCapacity, kCacheGrowth) != 0;
+    };
+    h.resetLevelSetProgress = [] { ResetLevelSetProgress(); };
+    h.setPreloadThrottle = [](bool on) { return SetPreloadThrottle(on ? 1 : 0) != 0; };
+    h.makeWorld = [](std::int16_t) {
+        World* world = NewWorld();
+        if (world == nullptr) {
+            return false;
+        }
+        WorldSelectLevelFromRoster(*world);
+        WorldCreatePlayers(*world);
+        WorldLoadBaseResources(*world);
+        return true;
+    };
+    h.startNetEventLists = [] { NetEventListsStart(GetNetEventLists()); };
+    h.takeDownGame = [] { TakeDownWorld(); };
+    h.worldExists = [] { return GetWorld() != nullptr; };
+    h.isLevelFile = [](const char* path) { return IsLevelFile(path); };
+    h.levelCount = [](const LevelSet* set) { return LevelSetGetCount(*set); };
+    h.setCurrentLevel = [](LevelSet* set, std::uint16_t index) { LevelSetSetCurrent(*set, index); };
+    h.applyProgress = [](const ProgressTable& table) {
+        CopyProgress([&](ByteStream& s) { ProgressTableWrite(table, s); },
+                     [](ByteStream& s) { LevelSetProgressRead(s); });
+    };
+    h.gatherProgress = [](ProgressTable& table) {
+        CopyProgress([](ByteStream& s) { LevelSetProgressWrite(s); },
+                     [&](ByteStream& s) { ProgressTableRead(table, s); });
+    };
+    h.currentGame = [](std::uint32_t& setId, std::uint16_t& index, std::uint8_t& lives) {
+        World* world = GetWorld();
+        if (world == nullptr || world->levelSet == nullptr) {
+            return false;
+        }
+        setId = LevelSetGetId(*world->levelSet);
+        index = LevelSetGetCurrent(*world->levelSet);
+        for (const WorldPlayer* player : world->players) {
+            if (player != nullptr && player->number == GetLocalCharacterId()) {
+                lives = player->lives;
+            }
+        }
+        return true;
+    };
+}
+
+void FillGameEvents() {
+    GameEventHooks& h = GetGameEventHooks();
+    h.chatOpen = [] { return GetWorld() != nullptr && GetWorld()->chat.open != 0; };
+    h.closeChat = [] { WorldSetChatEntryOpen(*GetWorld(), 0); };
+    h.chatText = [] { return static_cast<const char*>(GetWorld()->chat.text); };
+    h.typeIntoChat = [](char c) { WorldChatEntryTypeChar(*GetWorld(), static_cast<unsigned char>(c)); };
+}
+
+} // namespace
+
+void InstallSessionWorld() {
+    FillRosterLevelSets();
+    FillWorldRoster();
+    FillGameCore();
+    FillGameEvents();
+}

@@ -1,0 +1,127 @@
+// Demo data for items: image-info table 4 naming a generated gold pack and one bomb pack per blast pattern,
+// and the item sequences ('Sdt' 6900 + animation) of gold (lying, its idle glint, coming back) and of the
+// bomb's states from lying through armed, falling and landing.
+#include "tools/demo/demo_items.h"
+
+#include "tools/demo/demo_data.h"
+#include "tools/fixtures/anim_tables.h"
+#include "tools/fixtures/xpk_writer.h"
+
+namespace demo {
+namespace {
+
+constexpr std::uint32_t kSequenceBase = 6900;
+constexpr std::uint32_t kAllActions = 0x1FFFFFF;
+constexpr std::uint16_t kSpriteAndClock = 6;
+// Event kinds of the sequences.
+constexpr std::uint16_t kStart = 2;
+constexpr std::uint16_t kMove = 4;
+constexpr std::uint16_t kFrame = 1;
+constexpr std::uint16_t kSetClock = 9;
+// One layer down, in the packed form of cell offsets (z in the third byte).
+constexpr std::uint32_t kOneLayerDown = 0x010000;
+
+// Discs of the given radius in `frames` shades: the body colour 1 + shade, a lit rim in colour 5.
+fixtures::XpkPack DiscPack(int radius, int frames, std::vector<std::uint16_t> colours) {
+    using P = fixtures::XpkPixel;
+    fixtures::XpkPack pack;
+    pack.colours = std::move(colours);
+    const int size = 2 * radius + 1;
+    for (int shade = 0; shade < frames; ++shade) {
+        std::vector<std::vector<P>> rows;
+        for (int y = 0; y < size; ++y) {
+            std::vector<P> row;
+            for (int x = 0; x < size; ++x) {
+                const int dx = x - radius;
+                const int dy = y - radius;
+                const int d2 = dx * dx + dy * dy;
+                if (d2 > radius * radius) {
+                    row.push_back({P::kSkip, 0, 0});
+                } else {
+                    const bool rim = d2 > (radius - 1) * (radius - 1) && dx < 0;
+                    row.push_back({P::kOpaque, static_cast<std::uint16_t>(rim ? 5 : 1 + shade % 3), 0});
+                }
+            }
+            rows.push_back(row);
+        }
+        fixtures::XpkFrame f = fixtures::XpkFrameFromPixels(fixtures::kXpkByteCoded, rows);
+        f.hotX = static_cast<std::int16_t>(radius);
+        f.hotY = static_cast<std::int16_t>(size - 1);
+        pack.frames.push_back(f);
+    }
+    return pack;
+}
+
+fixtures::SdtKeyframe Key(std::uint16_t label, std::uint16_t time, std::uint16_t kind = 0, std::uint32_t arg = 0) {
+    return {label, time, kAllActions, {kind, arg}};
+}
+
+// Frames 0, 1, 2 over the period, and round again.
+fixtures::SdtSequence Loop(std::uint16_t period) {
+    return {{},
+            {},
+            {Key(1, 0, kFrame, 0), Key(2, static_cast<std::uint16_t>(period / 3), kFrame, 1),
+             Key(3, static_cast<std::uint16_t>(2 * period / 3), kFrame, 2), Key(4, period, kSetClock, 0)}};
+}
+
+// Plays once and then starts the next animation.
+fixtures::SdtSequence Then(std::uint16_t length, std::uint32_t next) {
+    return {{}, {}, {Key(1, 0, kFrame, 0), Key(2, length, kStart, next)}};
+}
+
+// The clock of an armed bomb is its fuse, so its states never set the clock back: they flicker through
+// the frames (falling ones a layer down at each step of four) and then hold.
+fixtures::SdtSequence Armed(bool falling) {
+    fixtures::SdtSequence s;
+    s.keyframes.push_back(Key(1, 0, kFrame, 0));
+    for (std::uint16_t i = 1; i <= 16; ++i) {
+        s.keyframes.push_back(
+            falling ? Key(static_cast<std::uint16_t>(i + 1), static_cast<std::uint16_t>(4 * i), kMove, kOneLayerDown)
+                    : Key(static_cast<std::uint16_t>(i + 1), static_cast<std::uint16_t>(4 * i), kFrame, i % 3));
+    }
+    return s;
+}
+
+bool AddItems(DemoData& data) {
+    const std::vector<std::uint16_t> gold = {0x0000, 0x5280, 0x6300, 0x7380, 0x7FE0, 0x7FFF};
+    data.AddResource(kDemoItemsFile,
+                     fixtures::MakeResource("XPK", kDemoGoldPack, fixtures::WriteXpk(DiscPack(4, 3, gold))));
+    const std::vector<std::uint16_t> bomb = {0x0000, 0x0842, 0x1084, 0x18C6, 0x001F, 0x7C00};
+    for (int pattern = 0; pattern < kDemoBombPatterns; ++pattern) {
+        data.AddResource(kDemoItemsFile,
+                         fixtures::MakeResource("XPK", static_cast<std::uint16_t>(kDemoBombPack + pattern),
+                                                fixtures::WriteXpk(DiscPack(4 + pattern, 3, bomb))));
+    }
+    struct Animation {
+        std::uint32_t id;
+        std::uint16_t pack;
+        fixtures::SdtSequence sequence;
+    };
+    const std::vector<Animation> animations = {
+        {100, kDemoGoldPack, Loop(45)},
+        {101, kDemoGoldPack, Then(9, 100)},
+        // The item's base animation replaces the argument when it comes back.
+        {150, kDemoGoldPack, Then(20, 100)},
+        {1500, kDemoBombPack, Loop(30)},
+        {1501, kDemoBombPack, Then(15, 1500)},
+        {1502, kDemoBombPack, Then(15, 1500)},
+        {1520, kDemoBombPack, Armed(false)},
+        {1521, kDemoBombPack, Armed(true)},
+        {1522, kDemoBombPack, Then(3, 1520)},
+        {1524, kDemoBombPack, Armed(true)},
+    };
+    std::vector<fixtures::RdtRecord> records;
+    for (const Animation& a : animations) {
+        records.push_back({a.id, a.pack, 0, 0, kSpriteAndClock, {}});
+        data.AddResource(kDemoItemsFile, fixtures::MakeResource("Sdt", static_cast<std::uint16_t>(kSequenceBase + a.id),
+                                                                fixtures::WriteSdt(a.sequence)));
+    }
+    data.AddResource(kDemoItemsFile, fixtures::MakeResource("Rdt", kDemoItemTable, fixtures::WriteRdt(4, records)));
+    return true;
+}
+
+} // namespace
+
+GP2_DEMO_STEP("31-items", AddItems);
+
+} // namespace demo
