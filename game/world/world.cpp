@@ -835,8 +835,25 @@ int WorldAddVolume(World& world, Volume* volume) {
     if (world.level == nullptr || volume == nullptr || VolumeMapAddVolume(*world.level, volume) == 0) {
         return 0;
     }
+    const bool simulating = GetWorldHooks().simulating() != 0;
     VolumeSetPlaced(*volume, 1);
-    if (GetWorldHooks().simulating() != 0) {
+    for (const auto& slot : volume->skins) {
+        for (VolumeSkin* skin : slot) {
+            skin->SetPlaced(1);
+            // Skins that animate on their own run their start frame's events at once in the game.
+            const bool active = program::kGame && (skin->skinFlags & 0x04) != 0;
+            skin->SetAnimation(skin->baseAnimation, 0, kAnimForward, active ? 1 : 0);
+            if (simulating) {
+                skin->QueueNetState(0, 0);
+            }
+            if (active && world.activeSkins != nullptr) {
+                world.activeSkins->Insert(skin);
+            }
+        }
+    }
+    // Every program here has a screen, so the display side's invalidation always runs.
+    VolumeInvalidate(*volume);
+    if (simulating) {
         volume->QueueNetState(0, 0);
     }
     return 1;
@@ -850,9 +867,11 @@ int WorldRemoveVolume(World& world, const CellPoint& cell) {
     if (volume == nullptr) {
         return 0;
     }
+    VolumeInvalidate(*volume);
     if (GetWorldHooks().simulating() != 0) {
         volume->QueueNetState(1, 0);
     }
+    // Leaving the level also takes it and its skins out of the animated and active lists.
     return VolumeMapRemoveVolumeAt(*world.level, cell);
 }
 
