@@ -109,11 +109,11 @@ void ScrollBuffer(int dx, int dy) {
         return;
     }
     const Rect16& r = gView.rect;
-    // The part that stays visible, in the buffer's own coordinates.
-    const int srcX = std::max(dx, 0);
-    const int srcY = std::max(dy, 0);
-    const int dstX = std::max(-dx, 0);
-    const int dstY = std::max(-dy, 0);
+    // The part that stays visible, in the canvases' global coordinates.
+    const int srcX = r.left + std::max(dx, 0);
+    const int srcY = r.top + std::max(dy, 0);
+    const int dstX = r.left + std::max(-dx, 0);
+    const int dstY = r.top + std::max(-dy, 0);
     const int keepW = width - std::abs(dx);
     const int keepH = height - std::abs(dy);
     CanvasCopyRect(gView.buffer, dstX, dstY, keepW, keepH, gView.buffer, srcX, srcY, keepW, keepH);
@@ -147,12 +147,10 @@ void DrawView(std::uint16_t count, const Rect16* rects) {
 
 void CopyToScreen(const Rect16& r) {
     const Canvas back = GetBackBuffer();
-    if (back == 0) {
-        return;
+    if (back != 0) {
+        CanvasCopyRectAt(back, r.left, r.top, gView.buffer, r);
+        ScreenCopyToWindow(&r);
     }
-    CanvasCopyRect(back, r.left, r.top, Rect16Width(r), Rect16Height(r), gView.buffer, r.left - gView.rect.left,
-                   r.top - gView.rect.top, Rect16Width(r), Rect16Height(r));
-    ScreenCopyToWindow(&r);
 }
 
 void Recentre() {

@@ -183,8 +183,7 @@ void PresentBar(std::uint16_t count, const Rect16* rects) {
     for (std::uint16_t i = 0; i < count && back != 0; ++i) {
         Rect16 cut;
         if (Rect16Intersect(cut, rects[i], gBar.rect)) {
-            CanvasCopyRect(back, cut.left, cut.top, Rect16Width(cut), Rect16Height(cut), gBar.canvas,
-                           cut.left - gBar.rect.left, cut.top - gBar.rect.top, Rect16Width(cut), Rect16Height(cut));
+            CanvasCopyRectAt(back, cut.left, cut.top, gBar.canvas, cut);
             ScreenCopyToWindow(&cut);
         }
     }

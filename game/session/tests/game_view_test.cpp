@@ -253,7 +253,7 @@ TEST_F(GameViewTest, RunFlagSixteenOrAnInactiveWindowRedrawWithoutPresenting) {
         GameViewSetRefreshMode(c.refresh);
         GameViewUpdate();
         EXPECT_FALSE(gDrawn.empty()) << "the buffer is redrawn";
-        EXPECT_EQ(CountBack(Rect16{0, 0, 640, 480}, kMarker), 640 * 480) << "nothing presented";
+        EXPECT_EQ(CountBack(Rect16{0, 0, 640, 440}, kMarker), 640 * 440) << "nothing of the view presented";
     }
     // Inactive with no refresh asked: nothing at all.
     gDrawn.clear();
@@ -287,6 +287,17 @@ TEST_F(GameViewTest, InvalidateMarksTheViewAndTheWholeBar) {
     ASSERT_EQ(DirtyRectGetAddSet(rects, 8), 1);
     EXPECT_EQ(rects[0], (Rect16{0, 440, 640, 480}));
     DirtyRectSetCurrent(0);
+}
+
+TEST_F(GameViewTest, TheBarIsPresentedAtItsOwnPlaceBelowTheView) {
+    StartView();
+    GameViewUpdate();
+    GameViewUpdate();
+    MarkBackBuffer();
+    StatusBarInvalidate();
+    GameViewUpdate();
+    EXPECT_EQ(CountBack(Rect16{0, 440, 640, 480}, kMarker), 0) << "the bar's picture covers its rows";
+    EXPECT_EQ(CountBack(Rect16{0, 0, 640, 440}, kMarker), 640 * 440) << "the view was not asked for";
 }
 
 } // namespace
