@@ -465,6 +465,10 @@ std::uint16_t GameViewPlayerMaskOn() {
     return gView.playerMask;
 }
 
+const WorldMaskEntry* GameViewSelectedMaskEntry(const World& world) {
+    return gView.playerMask != 0 ? WorldMaskEntryAt(world, gView.mask) : nullptr;
+}
+
 void GameViewLevelDisplayStarts() {
     if constexpr (program::kGame) {
         StatusBarInvalidate();

@@ -12,6 +12,9 @@
 #include "game/world/cell_point.h"
 #include "game/world/projection.h"
 
+struct World;
+struct WorldMaskEntry;
+
 inline constexpr int kGameViewDirtyRects = 32;
 inline constexpr std::int16_t kGameViewStatusRows = 40;
 inline constexpr std::int16_t kDefaultDeadZoneX = 54;
@@ -89,6 +92,9 @@ void GameViewSetPlayerMask(std::uint16_t on);
 void GameViewSelectMask(int index);
 int GameViewSelectedMask();
 std::uint16_t GameViewPlayerMaskOn();
+// The selected mask of the World's list while the player mask is on; null when off or when the index is
+// past the list's end (the selection steps modulo 256 and can pass it).
+const WorldMaskEntry* GameViewSelectedMaskEntry(const World& world);
 
 // In the game program, when a level's display starts: palette to the buffer, status bar refreshed, player
 // mask on, mask 4.

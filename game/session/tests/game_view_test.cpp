@@ -6,6 +6,7 @@
 #include "engine/display/tests/display_fixture.h"
 #include "game/session/main_loop.h"
 #include "game/session/status_bar.h"
+#include "game/world/world.h"
 
 namespace {
 
@@ -152,6 +153,26 @@ TEST(GameViewShape, LayerOffsetOfDrawEntries) {
         EXPECT_EQ(DrawEntryLayerOffset(c.above, c.below, c.state, c.frame), c.offset)
             << c.state << " frame " << c.frame;
     }
+}
+
+TEST(GameViewMasks, LevelStartSelectsMaskFourAndAnIndexPastTheListDrawsNone) {
+    GameViewReset();
+    WorldMaskEntry entries[5];
+    World world;
+    world.maskTable = entries;
+    world.maskCount = 5;
+    EXPECT_EQ(GameViewSelectedMaskEntry(world), nullptr) << "the player mask starts off";
+    GameViewLevelDisplayStarts();
+    EXPECT_EQ(GameViewSelectedMaskEntry(world), &entries[4]);
+    GameViewSelectMask(5);
+    EXPECT_EQ(GameViewSelectedMaskEntry(world), nullptr);
+    GameViewSelectMask(255);
+    EXPECT_EQ(GameViewSelectedMaskEntry(world), nullptr);
+    GameViewSetPlayerMask(0);
+    GameViewSelectMask(1);
+    EXPECT_EQ(GameViewSelectedMaskEntry(world), nullptr);
+    world.maskTable = nullptr;
+    GameViewReset();
 }
 
 TEST_F(GameViewTest, RectanglesOfBothPrograms) {
