@@ -25,6 +25,7 @@ public:
         h.drawAll = FillDraw;
         h.drawLayers = [](const Rect16& r, std::int16_t, std::int16_t) { FillDraw(r); };
         h.windowActive = [] { return true; };
+        MainLoopReset();
         SetRunFlags(kRunFlagsPlaying);
         GameViewStart();
         GameViewFollowCell(CellPoint{10, 10, 2});

@@ -33,6 +33,7 @@ protected:
         h.setPlayCommand = [](char c) { gCommands.push_back(c); };
         h.monkCount = [] { return int(gMonks.size()); };
         h.characterExists = [](std::uint16_t id) { return gMonks.count(id) != 0; };
+        MainLoopReset();
         SetRunFlags(kRunFlagsPlaying);
     }
     void TearDown() override {

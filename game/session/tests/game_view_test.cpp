@@ -41,6 +41,7 @@ protected:
             t = gTarget;
             return gHasTarget;
         };
+        MainLoopReset();
         SetRunFlags(kRunFlagsPlaying);
     }
     void TearDown() override {
