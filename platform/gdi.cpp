@@ -767,7 +767,7 @@ bool CopyBlock(HDC dst, int x, int y, int width, int height, HDC src, int srcX, 
 bool FastCopy(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY) {
     const Target d = TargetOf(dst);
     const Target s = TargetOf(src);
-    if (d.bits != s.bits || d.bits < 8 || d.store == s.store) {
+    if (d.bits != s.bits || d.bits < 8) {
         return false;
     }
     RECT out{x, y, x + width, y + height};
@@ -785,9 +785,13 @@ bool FastCopy(HDC dst, int x, int y, int width, int height, HDC src, int srcX, i
     out.top += in.top - wanted.top;
     const std::size_t bytes = d.bits / 8;
     const std::size_t rowBytes = std::size_t(in.right - in.left) * bytes;
-    for (std::int32_t j = 0; j < in.bottom - in.top; ++j) {
-        std::memcpy(RowOf(d, out.top + j) + std::size_t(out.left) * bytes,
-                    RowOf(s, in.top + j) + std::size_t(in.left) * bytes, rowBytes);
+    const std::int32_t rows = in.bottom - in.top;
+    // Within one picture (a scroll) the rows go in the order that reads each before it is overwritten.
+    const bool upward = d.store == s.store && out.top > in.top;
+    for (std::int32_t n = 0; n < rows; ++n) {
+        const std::int32_t j = upward ? rows - 1 - n : n;
+        std::memmove(RowOf(d, out.top + j) + std::size_t(out.left) * bytes,
+                     RowOf(s, in.top + j) + std::size_t(in.left) * bytes, rowBytes);
     }
     Touched(d);
     return true;

@@ -38,6 +38,7 @@
 #include "engine/ui/cursor.h"
 #include "engine/ui/input_state.h"
 #include "engine/ui/main_window.h"
+#include "engine/ui/memory_status.h"
 #include "engine/ui/ui_manager.h"
 #include "platform/display.h"
 #include "platform/gdi.h"
@@ -305,7 +306,7 @@ void AppLayersReset() {
     AppLayers& l = gLayers;
     l = AppLayers{};
 
-    l.recordMemoryStatus = [] {};
+    l.recordMemoryStatus = [] { InitMemoryStatus(); };
     l.memHandleInit = [](std::uint16_t first, std::uint16_t growth) { return MemHandleInit(first, growth) != 0; };
     l.memHandleShutdown = [] { MemHandleShutdown(); };
     l.setGrowCallback = [](AppGrowCallback callback) { MemBlockSetGrowCallback(callback); };

@@ -1,4 +1,6 @@
 #include "platform/gdi.h"
+#include <algorithm>
+#include <cstdlib>
 
 #include <cstring>
 #include <vector>
@@ -144,6 +146,32 @@ TEST_F(GdiTest, OverlappingBlitWithinOneBitmapIsExact) {
     ASSERT_TRUE(BitBlt(dib.dc, 1, 1, 4, 4, dib.dc, 0, 0, SRCCOPY));
     EXPECT_EQ(dib.At(1, 1), corner);
     EXPECT_EQ(dib.At(4, 4), far);
+}
+
+TEST_F(GdiTest, ScrollWithinOneBitmapKeepsThePictureInEveryDirection) {
+    struct Case {
+        int dx;
+        int dy;
+        bool bottomUp;
+    };
+    const Case cases[] = {{2, 1, true}, {-2, -1, true}, {2, -1, false}, {-2, 1, false}, {0, 3, true}, {0, -3, false}};
+    for (const Case& c : cases) {
+        Dib dib(8, 8, c.bottomUp);
+        dib.Pattern();
+        Dib copy(8, 8, c.bottomUp);
+        ASSERT_TRUE(BitBlt(copy.dc, 0, 0, 8, 8, dib.dc, 0, 0, SRCCOPY));
+        const int w = 8 - std::abs(c.dx);
+        const int h = 8 - std::abs(c.dy);
+        const int sx = std::max(c.dx, 0);
+        const int sy = std::max(c.dy, 0);
+        ASSERT_TRUE(BitBlt(dib.dc, sx - c.dx, sy - c.dy, w, h, dib.dc, sx, sy, SRCCOPY));
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                ASSERT_EQ(dib.At(sx - c.dx + x, sy - c.dy + y), copy.At(sx + x, sy + y))
+                    << c.dx << "," << c.dy << " at " << x << "," << y;
+            }
+        }
+    }
 }
 
 TEST_F(GdiTest, StretchBltScalesByNearestPixel) {

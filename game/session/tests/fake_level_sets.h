@@ -8,8 +8,8 @@
 
 #include "game/session/session_roster.h"
 
-class LevelSet {
-public:
+// Its own type, not a second definition of the real level set: the hooks see it through LevelSet*.
+struct FakeLevelSet {
     std::uint32_t id = 0;
     std::string entry;
     std::uint16_t count = 3;
@@ -17,6 +17,17 @@ public:
 };
 
 namespace fakesets {
+
+// The roster holds sets only by pointer, so the fake travels through it under the real type's name.
+inline LevelSet* AsSet(FakeLevelSet* set) {
+    return reinterpret_cast<LevelSet*>(set);
+}
+inline FakeLevelSet* Fake(LevelSet* set) {
+    return reinterpret_cast<FakeLevelSet*>(set);
+}
+inline const FakeLevelSet* Fake(const LevelSet* set) {
+    return reinterpret_cast<const FakeLevelSet*>(set);
+}
 
 inline int& Live() {
     static int live = 0;
@@ -37,13 +48,13 @@ inline RosterLevelSetHooks Hooks() {
             return nullptr;
         }
         ++Live();
-        return new LevelSet{id, "Entry " + std::to_string(id)};
+        return AsSet(new FakeLevelSet{id, "Entry " + std::to_string(id)});
     };
     h.destroy = [](LevelSet* s) {
         --Live();
-        delete s;
+        delete Fake(s);
     };
-    h.setId = [](const LevelSet* s) { return s->id; };
+    h.setId = [](const LevelSet* s) { return Fake(s)->id; };
     h.progressKind = [](std::uint32_t id) {
         auto it = Kinds().find(id);
         return it == Kinds().end() ? -1 : it->second;
@@ -56,7 +67,7 @@ inline RosterLevelSetHooks Hooks() {
         }
         return 0;
     };
-    h.currentEntryName = [](const LevelSet* s) { return s->entry.c_str(); };
+    h.currentEntryName = [](const LevelSet* s) { return Fake(s)->entry.c_str(); };
     return h;
 }
 

@@ -259,8 +259,10 @@ TEST_F(GameCoreTest, SaveAndLoadGame) {
         lives = 0;
         return true;
     };
-    GetGameCoreHooks().levelCount = [](const LevelSet* set) { return set->count; };
-    GetGameCoreHooks().setCurrentLevel = [](LevelSet* set, std::uint16_t index) { set->current = index; };
+    GetGameCoreHooks().levelCount = [](const LevelSet* set) { return fakesets::Fake(set)->count; };
+    GetGameCoreHooks().setCurrentLevel = [](LevelSet* set, std::uint16_t index) {
+        fakesets::Fake(set)->current = index;
+    };
     ProgressTable applied{};
     GetGameCoreHooks().applyProgress = [&](const ProgressTable& t) { applied = t; };
     const std::string path = UserFile("mine.gps");
@@ -272,7 +274,7 @@ TEST_F(GameCoreTest, SaveAndLoadGame) {
     NetSetMode(2);
     platform::testing::AnswerNextFileDialog(path);
     ASSERT_EQ(LoadGame(), 1);
-    LevelSet* set = SessionRosterGetLevelSet(GetSessionRoster());
+    const FakeLevelSet* set = fakesets::Fake(SessionRosterGetLevelSet(GetSessionRoster()));
     ASSERT_NE(set, nullptr);
     EXPECT_EQ(set->id, 18001u);
     EXPECT_EQ(set->current, 2);

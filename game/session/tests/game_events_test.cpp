@@ -328,7 +328,7 @@ TEST_F(GameEventsTest, EnterWithoutATitleScreenGoesIntoTheFirstLevelAndLeaveEnds
     PlayerSettingsSetName("Solo");
     EXPECT_EQ(GameModeHandler(window_, kMsgHandlerEnter, 0, 0), 1);
     ASSERT_NE(SessionRosterGetLevelSet(GetSessionRoster()), nullptr);
-    EXPECT_EQ(SessionRosterGetLevelSet(GetSessionRoster())->id, 18008u);
+    EXPECT_EQ(fakesets::Fake(SessionRosterGetLevelSet(GetSessionRoster()))->id, 18008u);
     ASSERT_NE(GetUiManager(), nullptr);
     EXPECT_EQ(GetUiMode(), 1);
     EXPECT_GT(WindowTimerRemaining(window_, kUiTickTimer), -1);

@@ -82,7 +82,7 @@ TEST_F(RosterTest, FitLevelSetByMode) {
         roster.options[0] = c.option0;
         SessionRosterSetLevelSet(roster, Load(c.current));
         EXPECT_EQ(SessionRosterFitLevelSet(roster), c.switched) << c.current;
-        EXPECT_EQ(roster.levelSet->id, c.after) << c.current;
+        EXPECT_EQ(fakesets::Fake(roster.levelSet)->id, c.after) << c.current;
     }
     SessionRosterSetLevelPath(roster, "x.lvl");
     EXPECT_EQ(SessionRosterFitLevelSet(roster), 0);
@@ -92,7 +92,7 @@ TEST_F(RosterTest, ResetLevelTakesTheHub) {
     SessionRosterSetLevelPath(roster, "x.lvl");
     SessionRosterResetLevel(roster);
     ASSERT_NE(roster.levelSet, nullptr);
-    EXPECT_EQ(roster.levelSet->id, 18008u);
+    EXPECT_EQ(fakesets::Fake(roster.levelSet)->id, 18008u);
 }
 
 TEST_F(RosterTest, ChunkDueAndStartSignalCountPlayersInTheTable) {
