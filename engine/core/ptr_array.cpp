@@ -248,3 +248,37 @@ void PtrArrayPendingIterSet(PtrArrayPendingIter& iter, PtrArray* list) {
         iter.collection = list;
     }
 }
+
+int PtrArrayInsertAt(PtrArray& list, int index, void* element) {
+    if (index < 0 || index > list.count) {
+        return 0;
+    }
+    if ((list.slots == nullptr || list.count >= list.capacity) && PtrArrayGrow(list) == 0) {
+        return 0;
+    }
+    if (index < list.count) {
+        PtrArrayShiftSlots(list, index, 1);
+        if (list.iterIndex >= index) {
+            ++list.iterIndex;
+        }
+    }
+    list.slots[index] = element;
+    ++list.count;
+    return 1;
+}
+
+void* PtrArrayTakeAt(PtrArray& list, int index) {
+    if (list.slots == nullptr || index < 0 || index >= list.count) {
+        return nullptr;
+    }
+    void* element = list.slots[index];
+    list.slots[index] = nullptr;
+    PtrArrayShiftSlots(list, index, -1);
+    --list.count;
+    list.slots[list.count] = nullptr;
+    if ((list.iterDirection == kPtrArrayForward && list.iterIndex >= index) ||
+        (list.iterDirection == kPtrArrayBackward && list.iterIndex > index)) {
+        --list.iterIndex;
+    }
+    return element;
+}

@@ -44,6 +44,12 @@ int PtrArrayPutAt(PtrArray& list, void* element, int index);
 void** PtrArrayAppendSlot(PtrArray& list);
 int PtrArrayGrow(PtrArray& list);
 void PtrArrayShiftSlots(PtrArray& list, int index, int delta);
+// Puts the element into the slot at index, moving the later ones up (growing a full array); an iteration
+// the list runs over itself keeps its element. 0 when the array cannot grow or the index is past the count.
+int PtrArrayInsertAt(PtrArray& list, int index, void* element);
+// Takes the element at index out, moving the later ones down, and answers it (null outside the count); an
+// iteration the list runs over itself goes on with the element that moved into the index.
+void* PtrArrayTakeAt(PtrArray& list, int index);
 // Frees the slot array and resets the list, keeping what the list was made as (sorted, not-owner, growth).
 // The element-deleting variants below call it after they have dealt with the elements.
 void PtrArrayReleaseSlots(PtrArray& list);

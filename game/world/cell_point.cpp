@@ -224,11 +224,7 @@ std::uint16_t ProbeCell(const CellPoint& cell, std::uint8_t mask, CellProbe* pro
     }
     const CellQuery& query = *gQuery;
     const CellPoint next = CellStepped(cell, mask);
-    CellPoint a;
-    CellPoint b;
-    query.LevelBounds(a, b);
-    // The box is widened by one column in x and y so characters may stand on the rim.
-    if (next.x < b.x - 1 || next.x > a.x + 1 || next.y < a.y - 1 || next.y > b.y + 1 || next.z < 0 || next.z > a.z) {
+    if (!CellInProbeBox(query, next)) {
         out.kind = kProbeOutside;
         return 1;
     }
@@ -242,14 +238,27 @@ std::uint16_t ProbeCell(const CellPoint& cell, std::uint8_t mask, CellProbe* pro
         out.kind = kProbeEmpty;
         return 0;
     }
-    out.kind = kProbeVolume;
-    out.object = there;
-    const bool closed = VolumeClosed(query, *there);
-    out.flagA = closed && query.IsKind4(*there) ? 1 : 0;
-    out.flagB = closed && query.VolumeHasKey8Toward(*there, mask) ? 1 : 0;
-    out.flagC = query.IsKind5(*there) ? 1 : 0;
-    out.flagD = (query.VolumeFlags(*there) & kVolumeOpen) != 0 ? 1 : 0;
+    ProbeFillVolume(query, *there, mask, out);
     return VolumePassable(query, *there, mask) ? 0 : 1;
+}
+
+bool CellInProbeBox(const CellQuery& query, const CellPoint& cell) {
+    CellPoint a;
+    CellPoint b;
+    query.LevelBounds(a, b);
+    // The box is widened by one column in x and y so characters may stand on the rim.
+    return cell.x >= b.x - 1 && cell.x <= a.x + 1 && cell.y >= a.y - 1 && cell.y <= b.y + 1 && cell.z >= 0 &&
+           cell.z <= a.z;
+}
+
+void ProbeFillVolume(const CellQuery& query, GameObject& volume, std::uint8_t mask, CellProbe& probe) {
+    probe.kind = kProbeVolume;
+    probe.object = &volume;
+    const bool closed = VolumeClosed(query, volume);
+    probe.flagA = closed && query.IsKind4(volume) ? 1 : 0;
+    probe.flagB = closed && query.VolumeHasKey8Toward(volume, mask) ? 1 : 0;
+    probe.flagC = query.IsKind5(volume) ? 1 : 0;
+    probe.flagD = (query.VolumeFlags(volume) & kVolumeOpen) != 0 ? 1 : 0;
 }
 
 std::uint16_t ProbeBelow(const CellPoint& cell, CellProbe* probe) {

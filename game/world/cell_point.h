@@ -99,6 +99,12 @@ struct CellProbe {
 bool VolumePassable(const CellQuery& query, const GameObject& volume, unsigned mask);
 bool VolumePassableFrom(const CellQuery& query, const GameObject& volume, unsigned mask);
 
+// The level's box widened by one column in x and y, from layer 0 to the box's lowest layer: where a step
+// may end.
+bool CellInProbeBox(const CellQuery& query, const CellPoint& cell);
+// Names the volume met in the probe: kind 1 and the flags A-D for a step by mask into it.
+void ProbeFillVolume(const CellQuery& query, GameObject& volume, std::uint8_t mask, CellProbe& probe);
+
 // 1 when the step from cell by mask is blocked.
 std::uint16_t ProbeCell(const CellPoint& cell, std::uint8_t mask, CellProbe* probe);
 std::uint16_t ProbeBelow(const CellPoint& cell, CellProbe* probe);
