@@ -288,6 +288,28 @@ int FileGetTimes(FileId id, std::uint16_t* creation, std::uint16_t* lastWrite) {
     return 1;
 }
 
+int FileSetLastWriteTime(FileId id, const std::uint16_t* lastWrite) {
+    FileSlot* s = FindSlot(id);
+    if (s == nullptr || lastWrite == nullptr) {
+        Fail(s == nullptr ? kFileErrorBadId : kFileErrorBadArgument);
+        return 0;
+    }
+    std::tm tm{};
+    tm.tm_year = lastWrite[0] - 1900;
+    tm.tm_mon = lastWrite[1] - 1;
+    tm.tm_mday = lastWrite[2];
+    tm.tm_hour = lastWrite[3];
+    tm.tm_min = lastWrite[4];
+    tm.tm_sec = lastWrite[5];
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {::timegm(&tm), 0}};
+    if (::futimens(s->fd, times) != 0) {
+        Fail(kFileErrorSystem);
+        return 0;
+    }
+    Fail(kFileErrorNone);
+    return 1;
+}
+
 std::uint16_t FileGetName(FileId id, std::span<char> out) {
     FileSlot* s = FindSlot(id);
     if (s == nullptr) {

@@ -64,6 +64,8 @@ std::uint16_t FileClose(FileId id);
 // Six u16 each (year, month, day, hour, minute, second) of the file's times as the system keeps them (UTC);
 // either pointer may be null. The creation time is the last-write time where the host keeps none.
 int FileGetTimes(FileId id, std::uint16_t* creation, std::uint16_t* lastWrite);
+// Sets the last-write time from six u16 as FileGetTimes gives them; 1 on success.
+int FileSetLastWriteTime(FileId id, const std::uint16_t* lastWrite);
 // The name the file was opened with; answers the error code (9 when it does not fit in out).
 std::uint16_t FileGetName(FileId id, std::span<char> out);
 

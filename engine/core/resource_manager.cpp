@@ -657,6 +657,15 @@ void SetResourcePreloadFinish(ResourcePreloadFinishFn finish) {
     g.finish = finish;
 }
 
+int ClearResourceNotRead(MemHandle handle) {
+    Found found;
+    if (!FindByHandle(handle, found) || (found.Flags() & found.NotReadBit()) == 0) {
+        return 0;
+    }
+    found.SetFlags(found.NotReadBit(), 0);
+    return 1;
+}
+
 int MaskListConvert(void* data, std::uint32_t size) {
     auto* p = static_cast<std::uint8_t*>(data);
     if (p == nullptr || !MaskListFits(p, size, true)) {

@@ -93,6 +93,8 @@ int ResourcePreloadThrottle();
 // Called when a request meets data the preloader has not read yet, so that it finishes first.
 using ResourcePreloadFinishFn = void (*)();
 void SetResourcePreloadFinish(ResourcePreloadFinishFn finish);
+// The preloader's word that a resource's block now holds all its data; 1 when the mark was set.
+int ClearResourceNotRead(MemHandle handle);
 
 // 'MSK' mask lists: FileTag, u16, u16 count, count records {u16 width, u16 height, u32 offset of the mask
 // from the start of the resource}. Counts and offsets are checked against the resource's size.

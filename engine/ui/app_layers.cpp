@@ -4,12 +4,15 @@
 #include <cstring>
 #include <string>
 
+#include "engine/core/chunk_stream.h"
 #include "engine/core/file_layer.h"
 #include "engine/core/memory_blocks.h"
 #include "engine/core/memory_handles.h"
 #include "engine/core/paths.h"
 #include "engine/core/random.h"
+#include "engine/core/resource_cache.h"
 #include "engine/core/resource_manager.h"
+#include "engine/core/resource_preloader.h"
 #include "engine/core/stopwatch.h"
 #include "engine/display/anim_script.h"
 #include "engine/display/blend_table.h"
@@ -308,8 +311,18 @@ void AppLayersReset() {
         return FileLastError() == 0;
     };
     l.fileCloseAll = [] { FileCloseAll(); };
-    l.initStreams = [] { return true; };
-    l.shutdownStreams = [] {};
+    // The preloader and the copier give way to sound streamed from the drive they read.
+    l.initStreams = [] {
+        PreloaderReset();
+        ResourceCacheReset();
+        SetDriveStreamingQuery(IsStreamingFromDrive);
+        return InitStreams();
+    };
+    l.shutdownStreams = [] {
+        PreloadCancel();
+        CancelCacheCopies();
+        ShutdownStreams();
+    };
     // The manager is brought up with its search list: that is also where the handle layer gets the
     // hooks that release and reload resource-backed handles.
     l.setResourceSearchList = [](int count, const char* const* list) {
@@ -372,8 +385,8 @@ void AppLayersReset() {
     l.serviceSoundEffects = [] { ServiceSoundEffects(); };
     l.stepSoundFades = [] {};
     l.serviceSoundSequence = [] {};
-    l.preloadIdle = [] {};
-    l.serviceResourceCache = [] {};
+    l.preloadIdle = [] { PreloadIdle(); };
+    l.serviceResourceCache = [] { ServiceResourceCache(); };
     // The media devices render and follow their ends in the same pass that follows the CD players.
     l.serviceCdPlayers = [] {
         platform::MediaService();

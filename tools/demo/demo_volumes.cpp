@@ -90,6 +90,14 @@ bool AddVolumes(DemoData& data) {
 
 } // namespace
 
+std::vector<std::uint8_t> DemoBlockPackBytes(std::uint16_t top, std::uint16_t left, std::uint16_t right, bool holes) {
+    return fixtures::WriteXpk(BlockPack({0, top, left, right, 0, 0, holes}));
+}
+
+std::vector<std::uint8_t> DemoSkinLoopBytes() {
+    return fixtures::WriteSdt(Loop());
+}
+
 GP2_DEMO_STEP("31-volumes", AddVolumes);
 
 } // namespace demo

@@ -4,6 +4,7 @@
 // skin animation, and the sequences those animations play. The levels that later steps write build their
 // volumes from these skins.
 #include <cstdint>
+#include <vector>
 
 namespace demo {
 
@@ -16,5 +17,10 @@ inline constexpr std::uint32_t kDemoSkinStone = 5100;   // a plain solid block
 inline constexpr std::uint32_t kDemoSkinGlass = 5110;   // solid, see-through
 inline constexpr std::uint32_t kDemoSkinMesh = 5120;    // passable in every direction
 inline constexpr std::uint32_t kDemoSkins[] = {kDemoSkinDefault, kDemoSkinStone, kDemoSkinGlass, kDemoSkinMesh};
+
+// A block pack in the three colours of its top and side faces (every other side pixel left out with holes),
+// and the four-second loop every block skin plays: for the world steps' own block tables.
+std::vector<std::uint8_t> DemoBlockPackBytes(std::uint16_t top, std::uint16_t left, std::uint16_t right, bool holes);
+std::vector<std::uint8_t> DemoSkinLoopBytes();
 
 } // namespace demo

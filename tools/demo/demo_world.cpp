@@ -1,0 +1,116 @@
+// Demo data for the World: the files its resource catalogue opens and the first playable set.
+#include "tools/demo/demo_world.h"
+
+#include "tools/demo/demo_data.h"
+#include "tools/demo/demo_items.h"
+#include "tools/demo/demo_volumes.h"
+#include "tools/fixtures/anim_tables.h"
+#include "tools/fixtures/demo_level.h"
+#include "tools/fixtures/font_pack.h"
+#include "tools/fixtures/xpk_writer.h"
+
+namespace demo {
+namespace {
+
+struct Block {
+    std::uint32_t animation;
+    std::uint16_t top;
+    std::uint16_t left;
+    std::uint16_t right;
+    std::uint32_t skinFlags;
+    bool holes;
+};
+
+// Flat-shaded looks of theme 5's blocks; the ladders and the bar are drawn see-through.
+constexpr Block kBlocks[] = {
+    {fixtures::kDemoBlockSolid, 0x4A52, 0x318C, 0x2108, 0x10, false},
+    {fixtures::kDemoBlockBrick, 0x5A0A, 0x4106, 0x2884, 0x10, false},
+    {fixtures::kDemoBlockLadder, 0x5AA0, 0x4160, 0x28E0, 0x40, true},
+    {fixtures::kDemoBlockBar, 0x6318, 0x4A52, 0x318C, 0x40, true},
+    {fixtures::kDemoBlockHiddenLadder, 0x2D6B, 0x1CE7, 0x1084, 0x40, true},
+};
+
+std::vector<std::uint8_t> Flat(std::uint16_t width, std::uint16_t height, std::uint16_t colour) {
+    using P = fixtures::XpkPixel;
+    fixtures::XpkPack pack;
+    pack.colours = {colour};
+    std::vector<std::vector<P>> rows(height, std::vector<P>(width, P{P::kOpaque, 0, 0}));
+    pack.frames.push_back(fixtures::XpkFrameFromPixels(fixtures::kXpkByteCoded, rows));
+    return fixtures::WriteXpk(pack);
+}
+
+// A table naming no picture keeps a file the catalogue registers valid without showing anything.
+std::vector<std::uint8_t> EmptyTable(std::uint16_t table) {
+    return fixtures::WriteRdt(table, {});
+}
+
+std::vector<std::uint8_t> OneTransition() {
+    return fixtures::WriteTsd({{1, 0, 2, 0, 3, 0}});
+}
+
+bool AddWorld(DemoData& data) {
+    std::vector<fixtures::RdtRecord> blocks;
+    for (const Block& b : kBlocks) {
+        const auto id = static_cast<std::uint16_t>(b.animation);
+        data.AddResource(kDemoWorldGraphicsFile,
+                         fixtures::MakeResource("XPK", id, DemoBlockPackBytes(b.top, b.left, b.right, b.holes)));
+        data.AddResource(kDemoWorldGraphicsFile, fixtures::MakeResource("Sdt", id, DemoSkinLoopBytes()));
+        blocks.push_back({b.animation,
+                          b.animation,
+                          0,
+                          0,
+                          6,
+                          {0, static_cast<std::uint16_t>(b.skinFlags & 0xFFFF),
+                           static_cast<std::uint16_t>(b.skinFlags >> 16), 0, 0, 0, 0}});
+    }
+    data.AddResource(kDemoWorldGraphicsFile, fixtures::MakeResource("Rdt", 1000, fixtures::WriteRdt(6, blocks)));
+    data.AddResource("Resource/BuildWA.KVX", fixtures::MakeResource("Rdt", 1001, EmptyTable(0)));
+
+    // Table 7000: the gold and the start marker.
+    data.AddResource("Resource/GOG.KVX", fixtures::MakeResource("XPK", kDemoStartMarkerPack, Flat(8, 8, 0x03E0)));
+    data.AddResource("Resource/GOG.KVX",
+                     fixtures::MakeResource("Rdt", 7000,
+                                            fixtures::WriteRdt(0, {{6901, kDemoGoldPack, 0, 0, 4, {}},
+                                                                   {6903, kDemoStartMarkerPack, 0, 0, 4, {}}})));
+    std::vector<fixtures::MaskImage> masks;
+    for (std::uint16_t size : {std::uint16_t{40}, std::uint16_t{20}}) {
+        masks.push_back({size, size, std::vector<std::uint8_t>(std::size_t{size} * size, 1)});
+    }
+    data.AddResource("Resource/GOG.KVX", fixtures::MakeResource("MSK", 1000, fixtures::BuildMaskList(masks, false)));
+    data.AddResource("Resource/GOG.KVX", fixtures::MakeResource("MSK", 1010, fixtures::BuildMaskList(masks, false)));
+    const auto font = fixtures::WriteXpk(fixtures::FontPack(fixtures::DefaultFontSpec()));
+    for (std::uint16_t n = 0; n < 9; ++n) {
+        data.AddResource("Resource/GOG.KVX", fixtures::MakeResource("XPK", static_cast<std::uint16_t>(760 + n), font));
+    }
+
+    data.AddResource("Resource/BGrounds.KVX", fixtures::MakeResource("XPK", kDemoBackground, Flat(32, 32, 0x0010)));
+    for (const char* file : {"Resource/GOA.KVX", "Resource/GMA.KVX", "Resource/GMG.KVX", "Resource/GFG.KVX",
+                             "Resource/GBA.KVX", "Resource/editor.KVX"}) {
+        data.AddResource(file, fixtures::MakeResource("Rdt", 1, EmptyTable(0)));
+    }
+    data.AddResource("Resource/GGPS.KVX", fixtures::MakeResource("Rdt", 20000, EmptyTable(0)));
+    data.AddResource("Resource/GGPS.KVX", fixtures::MakeResource("Tsd", 20010, OneTransition()));
+    data.AddResource("Resource/GBG.KVX", fixtures::MakeResource("Rdt", 40000, EmptyTable(0)));
+    data.AddResource("Resource/GBG.KVX", fixtures::MakeResource("Tsd", 40010, OneTransition()));
+
+    for (int variant = 0; variant < 2; ++variant) {
+        data.AddResource(kDemoSetLevelsFile,
+                         fixtures::MakeResource("lvl", static_cast<std::uint16_t>(kDemoFirstLevelId + variant),
+                                                fixtures::LevelFileBytes(fixtures::DemoLevel(variant))));
+    }
+    data.AddResource(kDemoLevelsFile,
+                     fixtures::MakeResource("lvs", kDemoSetId,
+                                            fixtures::LevelSetBytes({"Demo.KVX",
+                                                                     "Demo",
+                                                                     0,
+                                                                     {{kDemoFirstLevelId, "First Steps"},
+                                                                      {kDemoFirstLevelId + 1, "Up The Ladder"}},
+                                                                     std::nullopt})));
+    return data.WriteFile(kDemoLevelFile, fixtures::LevelFileBytes(fixtures::DemoLevel(0)));
+}
+
+} // namespace
+
+GP2_DEMO_STEP("40-world", AddWorld);
+
+} // namespace demo

@@ -1,0 +1,19 @@
+#pragma once
+
+// What the world step of the demo data holds: the first playable set. The world files the catalogue opens
+// (theme 5's graphics with its block table, the common object files, the background pictures), the level
+// sets file with set 18000 naming "Demo.KVX" and its two levels, and one loose level file.
+#include <cstdint>
+
+namespace demo {
+
+inline constexpr const char* kDemoWorldGraphicsFile = "Resource/BuildWG.KVX";
+inline constexpr const char* kDemoLevelsFile = "Resource/Levels.KVX";
+inline constexpr const char* kDemoSetLevelsFile = "Resource/Demo.KVX";
+inline constexpr const char* kDemoLevelFile = "Levels/Demo.LVL";
+inline constexpr std::uint16_t kDemoSetId = 18000;
+inline constexpr std::uint16_t kDemoFirstLevelId = 1;
+inline constexpr std::uint16_t kDemoBackground = 11000;
+inline constexpr std::uint16_t kDemoStartMarkerPack = 1170;
+
+} // namespace demo
