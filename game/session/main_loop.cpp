@@ -7,6 +7,7 @@
 #include "engine/ui/app_layers.h"
 #include "engine/ui/app_startup.h"
 #include "game/session/net_session.h"
+#include "game/world/ai_settings.h"
 #include "platform/system.h"
 #include "platform/window.h"
 
@@ -219,6 +220,8 @@ void NetStep() {
 
 void EndGame() {
     gHooks.endGameObjects();
+    // The next game's Monks think with the defaults again.
+    DestroyAiSettings();
     SetRunFlags(kRunFlagsMenus);
     gHooks.inputFlushKeys();
 }

@@ -381,7 +381,7 @@ std::uint16_t BombPattern(const Bomb& bomb) {
 
 std::uint32_t BombExplode(Bomb& bomb) {
     const std::uint16_t pattern = BombPattern(bomb);
-    GetItemHooks().blastScan(bomb.cell, pattern);
+    GetItemHooks().blastScan(bomb);
     if (Simulating()) {
         bomb.HandleEvent(kEventSoundKeep, pattern == 1 ? kSoundBlastSmall : kSoundBlastLarge);
         if (bomb.Respawn() == 0) {

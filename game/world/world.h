@@ -12,6 +12,7 @@
 #include "engine/display/bitmap_font.h"
 #include "engine/display/geometry.h"
 #include "game/world/cell_point.h"
+#include "game/world/character_list.h"
 #include "game/world/item_list.h"
 #include "game/world/item_world.h"
 #include "game/world/level.h"
@@ -85,8 +86,8 @@ struct World {
     std::array<WorldPlayer*, kWorldMaxPlayers> players{};
     WorldResources resources;
     std::int16_t theme = -1;
-    PtrArray* actors = nullptr;       // characters of the simulating side
-    PtrArray* syncedActors = nullptr; // characters built from network state on the display side
+    CharacterList* actors = nullptr;       // characters of the simulating side
+    CharacterList* syncedActors = nullptr; // characters built from network state on the display side
     ItemList* items = nullptr;
     ItemList* syncedItems = nullptr; // the same list in both programs
     StreamedObjectList* animatedVolumes = nullptr;

@@ -341,7 +341,7 @@ TEST_F(WorldTest, TheLocalCharacterIsFoundOnlyOnTheSimulatingSide) {
     WorldViewHooks view;
     view.findCharacter = [](PtrArray&, std::uint16_t) { return reinterpret_cast<GameObject*>(&sentinel); };
     SetWorldViewHooks(view);
-    static PtrArray actors;
+    static CharacterList actors;
     world_->actors = &actors;
     WorldHooks hooks = GetWorldHooks();
     hooks.simulating = [] { return std::uint16_t{0}; };
