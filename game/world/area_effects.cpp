@@ -5,6 +5,7 @@
 
 #include "game/world/character.h"
 #include "game/world/character_list.h"
+#include "game/world/character_states.h"
 #include "game/world/item_kinds.h"
 #include "game/world/item_list.h"
 #include "game/world/item_world.h"
@@ -59,26 +60,11 @@ bool Simulating() {
     return GetWorldHooks().simulating() != 0;
 }
 
-Volume* VolumeAtCell(const CellPoint& cell) {
-    World* world = GetWorld();
-    return world != nullptr && world->level != nullptr ? FindVolumeAt(*world->level, cell) : nullptr;
-}
-
-CharacterList* Actors() {
-    World* world = GetWorld();
-    return world != nullptr ? world->actors : nullptr;
-}
-
-Character* CharacterById(std::uint16_t id) {
-    CharacterList* actors = Actors();
-    return actors != nullptr && id != kNoCharacter ? CharacterListFindById(*actors, id) : nullptr;
-}
-
 // The characters of a cell in list order, taken before any of them is updated: an update may move or
 // remove one, and a walk of the live list would then skip or repeat others.
 std::vector<Character*> CharactersIn(const CellPoint& cell) {
     std::vector<Character*> out;
-    if (CharacterList* actors = Actors()) {
+    if (CharacterList* actors = RuleActors()) {
         for (int i = 0; i < actors->count; ++i) {
             Character* c = actors->Get(i);
             if (c != nullptr && c->position == cell) {
@@ -87,20 +73,6 @@ std::vector<Character*> CharactersIn(const CellPoint& cell) {
         }
     }
     return out;
-}
-
-bool StillActor(const Character* character) {
-    CharacterList* actors = Actors();
-    return actors != nullptr && CharacterListIndexOf(*actors, character) >= 0;
-}
-
-bool Dying(Character& character) {
-    return character.StateClass(0) == kStateClassDying;
-}
-
-void Impose(Character& character, std::uint32_t state) {
-    character.QueueAnimation(state, 0);
-    character.Update(0);
 }
 
 bool StopsBlast(const Volume& volume) {
@@ -192,7 +164,7 @@ void BlastScan(Bomb& bomb) {
                 --reach[half];
                 again = true;
             }
-            const Volume* volume = VolumeAtCell(cell);
+            const Volume* volume = RuleVolumeAt(cell);
             if (volume != nullptr && StopsBlast(*volume)) {
                 if (entry.extend != 0 && half >= 0) {
                     reach[half] = -1;
@@ -208,7 +180,7 @@ void BlastScan(Bomb& bomb) {
 }
 
 void BlastCell(const CellPoint& cell) {
-    if (Volume* volume = VolumeAtCell(cell); volume != nullptr && (volume->volumeFlags & kVolumePlainBlock) != 0 &&
+    if (Volume* volume = RuleVolumeAt(cell); volume != nullptr && (volume->volumeFlags & kVolumePlainBlock) != 0 &&
                                              (volume->volumeFlags & kVolumeHeldOpen) == 0) {
         VolumeQueueAnimation(*volume, kAnimBlasted);
         volume->volumeFlags |= kVolumeBlasted;
@@ -245,22 +217,22 @@ void HurtCharactersInCell(const CellPoint& cell, Item& item) {
     const std::uint16_t ownerId =
         item.kind == kItemKindLinked ? static_cast<LinkedItem&>(item).character : kNoCharacter;
     for (Character* c : CharactersIn(cell)) {
-        if (!StillActor(c)) {
+        if (!RuleIsActor(c)) {
             continue;
         }
         // Looked up for each: a death before may have taken the owner out.
-        Character* owner = CharacterById(ownerId);
+        Character* owner = RuleCharacterById(ownerId);
         if (!c->CanBeHurtBy(owner)) {
             continue;
         }
         const std::uint32_t state = kStateBlown + CharacterGetFacing(*c, 0);
-        Impose(*c, state);
+        ImposeState(*c, state);
         c->AnnounceDeath(state, owner);
     }
 }
 
 void OpenVolumeAt(const CellPoint& cell) {
-    if (Volume* volume = VolumeAtCell(cell)) {
+    if (Volume* volume = RuleVolumeAt(cell)) {
         VolumeQueueAnimation(*volume, kAnimOpening);
     }
 }
@@ -271,19 +243,19 @@ void KillCharactersInCell(Volume& volume) {
     const std::uint32_t flags = volume.volumeFlags;
     const std::uint8_t passMask = volume.passMask;
     for (Character* c : CharactersIn(cell)) {
-        if (!StillActor(c) || Dying(*c)) {
+        if (!RuleIsActor(c) || CharacterStateIn700To799(*c)) {
             continue;
         }
         if ((flags & kVolumeBlasted) != 0) {
-            Impose(*c, kStateBlown + CharacterGetFacing(*c, 0));
+            ImposeState(*c, kStateBlown + CharacterGetFacing(*c, 0));
             c->AnnounceDeath(kStateBlown, nullptr);
         } else if (passMask == 0) {
-            Impose(*c, kStateBuried + CharacterGetFacing(*c, 0));
+            ImposeState(*c, kStateBuried + CharacterGetFacing(*c, 0));
             c->AnnounceDeath(kStateBuried, nullptr);
         }
     }
     for (Character* c : CharactersIn(above)) {
-        if (!StillActor(c) || Dying(*c) || c->StateClass(0) != kStateClassGround) {
+        if (!RuleIsActor(c) || CharacterStateIn700To799(*c) || c->StateClass(0) != kStateClassGround) {
             continue;
         }
         c->SetAnimation(kStateFalling + CharacterGetFacing(*c, 0), 0, kAnimForward, 0);

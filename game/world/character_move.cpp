@@ -9,7 +9,6 @@
 namespace {
 
 constexpr std::uint32_t kFlagOpen = 0x40;
-constexpr std::uint32_t kFlagHeldOpen = 0x8000;
 constexpr std::uint32_t kFlagStandable = 0x2000;
 constexpr std::uint16_t kVolumeKindDropThrough = 9;
 constexpr std::uint8_t kMarkerFrameBottom = 12;

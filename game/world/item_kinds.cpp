@@ -137,7 +137,7 @@ PickupItem::PickupItem(std::uint16_t itemKind) {
     uses = itemKind == kItemKindUses ? kUsesOfKind14 : 0;
 }
 
-PickupItem::PickupItem(const PickupItem& other) : Item(other), uses(other.uses) {}
+PickupItem::PickupItem(const PickupItem& other) : Item(other), uses(other.uses), owner(other.owner) {}
 
 std::uint16_t PickupItem::TypeId() const {
     return kTypeItem173;
