@@ -164,7 +164,7 @@ std::uint32_t TouchItem(Character& c, Item& item) {
         c.gold = static_cast<std::uint16_t>(c.gold + 1);
         std::uint16_t left = 1;
         if (world != nullptr && world->level != nullptr) {
-            LevelTakeGold(*world->level, 1);
+            LevelTakeGold(*world->level, -1);
             left = world->level->remainingGold;
         }
         if (left == 0) {
