@@ -189,6 +189,13 @@ TEST_F(CharacterRulesTest, MovesRefusedAtWallsAndFallsThatLand) {
     EXPECT_EQ(monk.hunt, 2);
     TestPlayer& faller = Player({1, 1, 1}, 301);
     EXPECT_EQ(CharacterStateForMove(faller, kDirDown), 1001u);
+    // Running off a ledge with a bar edge beside the target catches the edge; without one the runner falls.
+    grid_.Add({4, 5, 1}, {1, kPassAll, 0});
+    grid_.Edge({4, 5, 1}, kDirMinusY);
+    TestPlayer& ledge = Player({3, 6, 1}, 100);
+    EXPECT_EQ(CharacterStateForMove(ledge, kDirPlusX), 5456u);
+    TestPlayer& off = Player({3, 1, 1}, 100);
+    EXPECT_EQ(CharacterStateForMove(off, kDirPlusX), 300u);
     // Standing with nothing below starts a fall.
     TestPlayer& onGap = Player({6, 1, 1}, 1002);
     EXPECT_EQ(CharacterStateWhenIdle(onGap), 302u);
