@@ -9,6 +9,7 @@
 #include "game/world/character_roles.h"
 #include "game/world/character_states.h"
 #include "game/world/image_element.h"
+#include "game/world/item.h"
 #include "game/world/volume.h"
 #include "game/world/world.h"
 #include "game/world/world_hooks.h"
@@ -651,6 +652,23 @@ void InstallCharacterBehaviour() {
     rules.levelCompleted = [](Character& c) { CharacterLevelCompleted(c); };
     SetCharacterRules(rules);
     InstallAreaEffects();
+    ItemHooks items = GetItemHooks();
+    items.giveBack = [](std::uint16_t id, Item& item) {
+        if (Character* owner = RuleCharacterById(id)) {
+            if (PlayerData* player = PlayerDataOf(*owner)) {
+                player->RefillBomb(item);
+            }
+        }
+    };
+    items.characterVariant = [](std::uint16_t id, std::int8_t& variant) {
+        Character* owner = RuleCharacterById(id);
+        if (owner == nullptr) {
+            return false;
+        }
+        variant = static_cast<std::int8_t>(owner->GetSpriteVariant());
+        return true;
+    };
+    SetItemHooks(items);
     WorldHooks hooks = GetWorldHooks();
     hooks.characterStep = [](const PlayerControlMap* map) { CharacterStep(map); };
     SetWorldHooks(hooks);

@@ -226,6 +226,13 @@ TEST_F(CharacterFatesTest, ARemovedOwnerLeavesItsBombsAndBlastsWithoutAnOwner) {
     auto* bomb = static_cast<Bomb*>(WorldFindItem(*world_, {4, 3, 2}, kItemKindBomb, kFindAnyValue));
     ASSERT_NE(bomb, nullptr);
     const std::uint16_t id = p.id;
+    // While the owner lives, an exploded bomb goes back to it.
+    Bomb* first = static_cast<Bomb*>(CreateItem(kItemKindBomb, 1));
+    BombSetOwner(*first, id);
+    ItemPlace(*first, {1, 1, 2}, kBombResting, 0);
+    ASSERT_EQ(WorldAddItem(*world_, first), 1);
+    BombExplode(*first);
+    EXPECT_EQ(p.refills, 1);
     CharacterSetFlags(p, kCharacterRemove);
     CharacterStep(nullptr);
     EXPECT_EQ(RuleCharacterById(id), nullptr);

@@ -59,7 +59,7 @@ public:
     void SetItem18Effect(bool on) override { effect18 = on; }
     void SetItem19Effect(bool on) override { effect19 = on; }
     std::uint32_t EndOfDeath() override { return 800; }
-    void RefillBomb(Item&) override {}
+    void RefillBomb(Item&) override { ++refills; }
 
     std::array<std::uint8_t, kInventorySlots> counts{};
     std::uint8_t selected = 0;
@@ -72,6 +72,7 @@ public:
     std::uint32_t saved = 0;
     bool effect18 = false;
     bool effect19 = false;
+    int refills = 0;
 };
 
 class TestMonk : public RuleCharacter, public MonkData {
