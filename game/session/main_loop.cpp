@@ -7,6 +7,9 @@
 #include "engine/ui/app_layers.h"
 #include "engine/ui/app_startup.h"
 #include "game/session/net_session.h"
+#include "game/world/ai_settings.h"
+#include "game/world/character_roles.h"
+#include "game/world/character_rules.h"
 #include "platform/system.h"
 #include "platform/window.h"
 
@@ -219,6 +222,8 @@ void NetStep() {
 
 void EndGame() {
     gHooks.endGameObjects();
+    // The next game's Monks think with the defaults again.
+    DestroyAiSettings();
     SetRunFlags(kRunFlagsMenus);
     gHooks.inputFlushKeys();
 }
@@ -279,6 +284,12 @@ void MainLoopReset() {
     gPlayWatch = gNetWatch = gSpareWatch = 0;
     gLastPlayStep = gLastNetStep = 0;
     gLevelClockRunning = gLevelSteps = gLevelSeconds = 0;
+
+    // The world's rule book, with the first move of a level starting its clock.
+    InstallCharacterBehaviour();
+    CharacterRuleHooks rules = GetCharacterRuleHooks();
+    rules.startLevelClock = [] { SetLevelClockRunning(true); };
+    SetCharacterRuleHooks(rules);
 
     SessionHooks& h = gHooks;
     h = SessionHooks{};

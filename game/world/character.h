@@ -169,6 +169,9 @@ public:
     std::uint16_t markerEnabled = 1;
     std::uint8_t statusFlags = 0;
     std::uint16_t effectCountdown = 0;
+    // The behaviour rules' latches of this character (bit 0 the volume actions, bit 1 the level reset):
+    // a held key acts once. Not stored, not copied.
+    std::uint8_t ruleLatch = 0;
 };
 
 // Stream versions that changed the character record.

@@ -34,6 +34,7 @@ inline constexpr std::uint16_t kEventMove = 4;
 inline constexpr std::uint8_t kItemArgumentInHeaderFrom = 19;
 
 class Item;
+class Bomb;
 
 // A character's id where none is held.
 inline constexpr std::uint16_t kNoCharacter = 0xFFFF;
@@ -45,8 +46,8 @@ struct ItemHooks {
     std::uint16_t (*netMode)() = [] { return std::uint16_t{1}; };
     // The level's count of kind-1 items still present.
     std::uint16_t (*levelKind1Count)() = [] { return std::uint16_t{0}; };
-    // The bomb's blast over the cells of its pattern.
-    void (*blastScan)(const CellPoint& cell, std::uint16_t pattern) = [](const CellPoint&, std::uint16_t) {};
+    // The bomb's blast over the cells of its pattern, its reach and its owner.
+    void (*blastScan)(Bomb& bomb) = [](Bomb&) {};
     // A linked item's area effect at its cell (command 23), or the toggle's (command 24).
     void (*areaEffect)(Item& item, std::uint32_t command) = [](Item&, std::uint32_t) {};
     // The character takes the item back into its inventory; nothing when the character has gone.

@@ -137,7 +137,7 @@ PickupItem::PickupItem(std::uint16_t itemKind) {
     uses = itemKind == kItemKindUses ? kUsesOfKind14 : 0;
 }
 
-PickupItem::PickupItem(const PickupItem& other) : Item(other), uses(other.uses) {}
+PickupItem::PickupItem(const PickupItem& other) : Item(other), uses(other.uses), owner(other.owner) {}
 
 std::uint16_t PickupItem::TypeId() const {
     return kTypeItem173;
@@ -381,7 +381,7 @@ std::uint16_t BombPattern(const Bomb& bomb) {
 
 std::uint32_t BombExplode(Bomb& bomb) {
     const std::uint16_t pattern = BombPattern(bomb);
-    GetItemHooks().blastScan(bomb.cell, pattern);
+    GetItemHooks().blastScan(bomb);
     if (Simulating()) {
         bomb.HandleEvent(kEventSoundKeep, pattern == 1 ? kSoundBlastSmall : kSoundBlastLarge);
         if (bomb.Respawn() == 0) {

@@ -77,6 +77,8 @@ public:
     std::uint16_t IsRespawning() override;
 
     std::uint16_t uses = 0;
+    // Kind 14 in use: the character that set it (kNoCharacter: none).
+    std::uint16_t owner = kNoCharacter;
 };
 
 class PathMarkItem : public Item {

@@ -331,7 +331,7 @@ void VolumeOpen(Volume& volume) {
         return;
     }
     const WorldHooks& hooks = GetWorldHooks();
-    hooks.killCharactersInCell(volume.cell);
+    hooks.killCharactersInCell(volume);
     if (VolumePassable(volume, kDirDown) == 0) {
         hooks.notifyBombs(volume.cell, 1);
     }

@@ -12,6 +12,7 @@
 #include "engine/display/bitmap_font.h"
 #include "engine/display/geometry.h"
 #include "game/world/cell_point.h"
+#include "game/world/character_list.h"
 #include "game/world/item_list.h"
 #include "game/world/item_world.h"
 #include "game/world/level.h"

@@ -53,7 +53,8 @@ struct WorldHooks {
     bool (*playerMask)(Rect16& rect, const std::uint8_t*& bytes) = [](Rect16&, const std::uint8_t*&) { return false; };
 
     // The characters.
-    void (*killCharactersInCell)(const CellPoint& cell) = [](const CellPoint&) {};
+    // A volume opens on the characters of its cell (before it is set open).
+    void (*killCharactersInCell)(Volume& volume) = [](Volume&) {};
     std::uint16_t (*stateClass)(GameObject& character) = [](GameObject&) { return std::uint16_t{0}; };
     bool (*isMonk)(GameObject& character) = [](GameObject&) { return false; };
     void (*characterStep)(const PlayerControlMap* controlMap) = [](const PlayerControlMap*) {};

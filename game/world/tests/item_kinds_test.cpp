@@ -374,7 +374,7 @@ TEST_F(BombTest, TheFuseSoundsAtClockOneAndTheBombExplodesAtThirty) {
     static std::vector<std::uint16_t> blasts;
     blasts.clear();
     ItemHooks hooks;
-    hooks.blastScan = [](const CellPoint&, std::uint16_t pattern) { blasts.push_back(pattern); };
+    hooks.blastScan = [](Bomb& exploding) { blasts.push_back(BombPattern(exploding)); };
     SetItemHooks(hooks);
     level.Close({4, 4, 5});
     bomb.animationId = kBombLying;
