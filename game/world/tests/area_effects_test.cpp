@@ -42,6 +42,7 @@ protected:
         ASSERT_NE(world_, nullptr);
         world_->level = world_->ownedLevel = CreateLevel(1, {60, 0, 60}, {0, 60, 0}, 0, 60, 10, 3);
         ASSERT_NE(world_->level, nullptr);
+        DeleteCharacterList(world_->actors);
         world_->actors = NewCharacterList(0, 0, 4, 4);
         ASSERT_NE(world_->actors, nullptr);
     }
