@@ -142,7 +142,7 @@ platform::LRESULT MainDispatch(platform::HWND window, std::uint32_t message, pla
         if (id == kCommandIgnored || id == kCommandIgnoredToo) {
             return 1;
         }
-        if (id == kCommandClose) {
+        if (id == kMenuCommandClose) {
             platform::SendMessage(GetMainWindow(), platform::WM_CLOSE, 0, 0);
             return 1;
         }

@@ -24,7 +24,7 @@ inline constexpr std::uint32_t kMsgLastOwn = 10008;
 // Menu command ids that the dispatcher keeps.
 inline constexpr std::uint16_t kCommandRedirect = 0; // sent on as kCommandRedirected
 inline constexpr std::uint16_t kCommandIgnored = 1;
-inline constexpr std::uint16_t kCommandClose = 4;
+inline constexpr std::uint16_t kMenuCommandClose = 4;
 inline constexpr std::uint16_t kCommandIgnoredToo = 101;
 inline constexpr std::uint16_t kCommandRedirected = 258;
 

@@ -111,20 +111,7 @@ AnimSequence* ParseAnimSequence(const std::uint8_t* data, std::uint32_t size) {
     return ByteStreamFailed(s) ? nullptr : sequence.release();
 }
 
-AnimSequence* LoadAnimSequence(std::uint32_t id) {
-    MemHandle handle = LoadTaggedData(kSdtType, id, AnimSequenceSwapBytes);
-    if (handle == 0) {
-        return nullptr;
-    }
-    AnimSequence* sequence = ParseTaggedData(handle, ParseAnimSequence);
-    if (sequence == nullptr) {
-        ReleaseResource(&handle);
-        return nullptr;
-    }
-    sequence->resourceId = static_cast<std::uint16_t>(id);
-    sequence->resource = handle;
-    return sequence;
-}
+AnimSequence* LoadAnimSequence(std::uint32_t id) { return LoadTaggedTable(kSdtType, id, AnimSequenceSwapBytes, ParseAnimSequence); }
 
 void ReleaseAnimSequence(AnimSequence*& sequence) {
     delete sequence;

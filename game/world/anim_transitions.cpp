@@ -97,20 +97,7 @@ AnimTransitions* ParseAnimTransitions(const std::uint8_t* data, std::uint32_t si
     return ByteStreamFailed(s) ? nullptr : table.release();
 }
 
-AnimTransitions* LoadAnimTransitions(std::uint32_t id) {
-    MemHandle handle = LoadTaggedData(kTsdType, id, AnimTransitionsSwapBytes);
-    if (handle == 0) {
-        return nullptr;
-    }
-    AnimTransitions* table = ParseTaggedData(handle, ParseAnimTransitions);
-    if (table == nullptr) {
-        ReleaseResource(&handle);
-        return nullptr;
-    }
-    table->resourceId = static_cast<std::uint16_t>(id);
-    table->resource = handle;
-    return table;
-}
+AnimTransitions* LoadAnimTransitions(std::uint32_t id) { return LoadTaggedTable(kTsdType, id, AnimTransitionsSwapBytes, ParseAnimTransitions); }
 
 void ReleaseAnimTransitions(AnimTransitions*& table) {
     delete table;

@@ -128,20 +128,7 @@ ImageInfoTable* ParseImageInfoTable(const std::uint8_t* data, std::uint32_t size
     return ByteStreamFailed(s) ? nullptr : table.release();
 }
 
-ImageInfoTable* LoadImageInfoTable(std::uint32_t id) {
-    MemHandle handle = LoadTaggedData(kRdtType, id, ImageInfoTableSwapBytes);
-    if (handle == 0) {
-        return nullptr;
-    }
-    ImageInfoTable* table = ParseTaggedData(handle, ParseImageInfoTable);
-    if (table == nullptr) {
-        ReleaseResource(&handle);
-        return nullptr;
-    }
-    table->resourceId = static_cast<std::uint16_t>(id);
-    table->resource = handle;
-    return table;
-}
+ImageInfoTable* LoadImageInfoTable(std::uint32_t id) { return LoadTaggedTable(kRdtType, id, ImageInfoTableSwapBytes, ParseImageInfoTable); }
 
 void ReleaseImageInfoTable(ImageInfoTable*& table) {
     delete table;

@@ -22,5 +22,24 @@ template <class T> T* ParseTaggedData(MemHandle handle, T* (*parse)(const std::u
     return parsed;
 }
 
+// Loads and parses one table; on success it keeps the handle and the 16-bit id it came from, and on
+// failure the resource is released again.
+template <class T>
+T* LoadTaggedTable(ResourceType type, std::uint32_t id, ResourceByteOrderFn convert,
+                   T* (*parse)(const std::uint8_t*, std::uint32_t)) {
+    MemHandle handle = LoadTaggedData(type, id, convert);
+    if (handle == 0) {
+        return nullptr;
+    }
+    T* table = ParseTaggedData(handle, parse);
+    if (table == nullptr) {
+        ReleaseResource(&handle);
+        return nullptr;
+    }
+    table->resourceId = static_cast<std::uint16_t>(id);
+    table->resource = handle;
+    return table;
+}
+
 // An event in the stored layout (u16 kind, u32 argument), reversed in place.
 void SwapSequenceEventBytes(std::uint8_t* event);

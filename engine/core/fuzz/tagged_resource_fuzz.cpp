@@ -5,31 +5,15 @@
 #include "engine/core/memory_handles.h"
 #include "engine/core/resource_file.h"
 #include "engine/core/resource_manager.h"
-#include "tools/fixtures/resource_packer.h"
+#include "tools/fixtures/fuzz_pack.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
-namespace {
-
-namespace fs = std::filesystem;
-
-std::string PackPath() {
-    static const fs::path dir = [] {
-        fs::path d = fs::temp_directory_path() / ("gp2_fuzz_tagged_" + std::to_string(getpid()));
-        fs::create_directories(d);
-        return d;
-    }();
-    return (dir / "M.KVX").string();
-}
-
-} // namespace
+namespace {} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > 0x10000) {
@@ -42,13 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!started) {
         return 0;
     }
-    ResourceFileInit();
-    ResourceManagerInit();
-    const auto packed =
-        fixtures::BuildKvx({fixtures::MakeResource("MSK", 1, std::vector<std::uint8_t>(data, data + size))});
-    std::ofstream(PackPath(), std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(packed.data()), static_cast<std::streamsize>(packed.size()));
-    if (OpenResourceFileRef(PackPath().c_str(), 0) == 0) {
+    static const std::string path = fixtures::FuzzPackPath("tagged", "M.KVX");
+    if (!fixtures::FuzzOpenPack(path,
+                                {fixtures::MakeResource("MSK", 1, std::vector<std::uint8_t>(data, data + size))})) {
         __builtin_trap(); // the container is sound; only its resource is arbitrary
     }
     MemHandle list = GetMaskList(1);
@@ -81,11 +61,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         MemHandleUnlock(list);
         ReleaseMaskList(&list);
     }
-    ResourceManagerShutdown();
-    std::uint32_t handles = 0;
-    MemHandleUsage(&handles, nullptr, nullptr);
-    if (handles != 0) {
-        __builtin_trap(); // every handle a request made is gone again
-    }
+    fixtures::FuzzCloseResources();
     return 0;
 }

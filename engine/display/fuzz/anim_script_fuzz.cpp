@@ -3,10 +3,7 @@
 // with and without searching and from wild start indexes, mirrored and not.
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "engine/core/error_handler.h"
@@ -16,21 +13,10 @@
 #include "engine/core/resource_manager.h"
 #include "engine/display/anim_script.h"
 #include "engine/display/blend_table.h"
-#include "tools/fixtures/resource_packer.h"
+#include "tools/fixtures/fuzz_pack.h"
 #include "tools/fixtures/xpk_writer.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-std::string PackPath() {
-    static const fs::path dir = [] {
-        fs::path d = fs::temp_directory_path() / ("gp2_fuzz_xmv_" + std::to_string(getpid()));
-        fs::create_directories(d);
-        return d;
-    }();
-    return (dir / "A.KVX").string();
-}
 
 std::int16_t Quiet(ErrorReport*) {
     return 1;
@@ -60,13 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!started) {
         return 0;
     }
-    ResourceFileInit();
-    ResourceManagerInit();
-    const auto packed = fixtures::BuildKvx(
-        {fixtures::MakeResource("XPK", 40, Pack()), fixtures::MakeResource("XMV", 1, {data, data + size})});
-    std::ofstream(PackPath(), std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(packed.data()), static_cast<std::streamsize>(packed.size()));
-    if (OpenResourceFileRef(PackPath().c_str(), 0) == 0) {
+    static const std::string path = fixtures::FuzzPackPath("xmv", "A.KVX");
+    if (!fixtures::FuzzOpenPack(
+            path, {fixtures::MakeResource("XPK", 40, Pack()), fixtures::MakeResource("XMV", 1, {data, data + size})})) {
         __builtin_trap(); // the container is sound; only the script is arbitrary
     }
     AnimScript script = AnimScriptOpen(1);

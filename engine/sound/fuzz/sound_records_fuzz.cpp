@@ -14,22 +14,17 @@
 #include "engine/sound/sound_mixer.h"
 #include "engine/sound/sound_sources.h"
 #include "platform/testing.h"
-#include "tools/fixtures/resource_packer.h"
+#include "tools/fixtures/fuzz_pack.h"
 #include "tools/fixtures/sound_writer.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <set>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
-
-namespace fs = std::filesystem;
 
 struct Owner {
     std::set<std::uint32_t> effects;
@@ -51,15 +46,6 @@ void Remove(void* owner, std::uint32_t effect) {
 }
 const SoundOwnerHooks kHooks{Find, Add, Remove};
 
-std::string PackPath() {
-    static const fs::path dir = [] {
-        fs::path d = fs::temp_directory_path() / ("gp2_fuzz_records_" + std::to_string(getpid()));
-        fs::create_directories(d);
-        return d;
-    }();
-    return (dir / "R.KVX").string();
-}
-
 // Sounds 1-4: a one-shot, a looping one, one on channel 0 only, an ambient-priority one.
 bool Start() {
     setenv("GP2_HEADLESS", "1", 1);
@@ -68,8 +54,6 @@ bool Start() {
     if (MemHandleInit(1000, 200) != 1) {
         return false;
     }
-    ResourceFileInit();
-    ResourceManagerInit();
     fixtures::AiffSpec a;
     a.rate = 22050;
     a.data = fixtures::BigEndianPcm16(std::vector<std::int16_t>(4410, 1000));
@@ -85,10 +69,8 @@ bool Start() {
         s.params = {2, 6, id == 4 ? 0x18000u : 0u, 1};
         list.push_back(fixtures::MakeResource("SID", id, fixtures::BuildSid(s, id % 2 == 0)));
     }
-    const auto packed = fixtures::BuildKvx(list);
-    std::ofstream(PackPath(), std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(packed.data()), static_cast<std::streamsize>(packed.size()));
-    if (OpenResourceFileRef(PackPath().c_str(), 0) == 0 || InitSoundMixer(1, 4, 2, 16, 22050) != 0) {
+    if (!fixtures::FuzzOpenPack(fixtures::FuzzPackPath("records", "R.KVX"), list) ||
+        InitSoundMixer(1, 4, 2, 16, 22050) != 0) {
         return false;
     }
     ResetSoundChannels();

@@ -6,30 +6,16 @@
 #include "engine/core/resource_file.h"
 #include "engine/core/resource_manager.h"
 #include "engine/sound/sound_set.h"
-#include "tools/fixtures/resource_packer.h"
+#include "tools/fixtures/fuzz_pack.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
-
-namespace fs = std::filesystem;
-
-std::string PackPath() {
-    static const fs::path dir = [] {
-        fs::path d = fs::temp_directory_path() / ("gp2_fuzz_ssa_" + std::to_string(getpid()));
-        fs::create_directories(d);
-        return d;
-    }();
-    return (dir / "S.KVX").string();
-}
 
 void HandOut(SoundSet* set) {
     for (int i = 0; i < 2 * set->count + 2; ++i) {
@@ -64,13 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         HandOut(&direct);
     }
 
-    ResourceFileInit();
-    ResourceManagerInit();
-    const auto packed =
-        fixtures::BuildKvx({fixtures::MakeResource("Ssa", 1, std::vector<std::uint8_t>(data, data + size))});
-    std::ofstream(PackPath(), std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(packed.data()), static_cast<std::streamsize>(packed.size()));
-    if (OpenResourceFileRef(PackPath().c_str(), 0) == 0) {
+    static const std::string path = fixtures::FuzzPackPath("ssa", "S.KVX");
+    if (!fixtures::FuzzOpenPack(path,
+                                {fixtures::MakeResource("Ssa", 1, std::vector<std::uint8_t>(data, data + size))})) {
         __builtin_trap(); // the container is sound; only its resource is arbitrary
     }
     if (CreateSoundSetCache(2, 2) == 0) {

@@ -10,18 +10,14 @@
 #include "engine/display/dirty_rect_list.h"
 #include "engine/ui/message_dialog.h"
 #include "engine/ui/ui_factory.h"
-#include "tools/fixtures/resource_packer.h"
+#include "tools/fixtures/fuzz_pack.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr std::uint16_t kPlainItem = 250;
 constexpr std::uint16_t kPlainScreen = 3000;
@@ -55,15 +51,6 @@ public:
     }
 };
 
-std::string PackPath() {
-    static const fs::path dir = [] {
-        fs::path d = fs::temp_directory_path() / ("gp2_fuzz_xui_" + std::to_string(getpid()));
-        fs::create_directories(d);
-        return d;
-    }();
-    return (dir / "UI.KVX").string();
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -77,12 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!started) {
         return 0;
     }
-    ResourceFileInit();
-    ResourceManagerInit();
-    fixtures::WriteFileAtomically(
-        PackPath(),
-        fixtures::BuildKvx({fixtures::MakeResource("xui", 900, std::vector<std::uint8_t>(data, data + size))}));
-    if (OpenResourceFileRef(PackPath().c_str(), 0) == 0) {
+    static const std::string path = fixtures::FuzzPackPath("xui", "UI.KVX");
+    if (!fixtures::FuzzOpenPack(path,
+                                {fixtures::MakeResource("xui", 900, std::vector<std::uint8_t>(data, data + size))})) {
         __builtin_trap(); // the container is sound; only its resource is arbitrary
     }
     {
@@ -117,11 +101,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             DirtyRectDestroy(&list);
         }
     }
-    ResourceManagerShutdown();
-    std::uint32_t handles = 0;
-    MemHandleUsage(&handles, nullptr, nullptr);
-    if (handles != 0) {
-        __builtin_trap(); // the layout's resource is released again
-    }
+    fixtures::FuzzCloseResources();
     return 0;
 }
