@@ -762,4 +762,25 @@ TEST_F(PlayerRulesTest, PlacingGivesEachPlayerItsStartPositionKindAndColour) {
     ResetPlayerPlacingHooks();
 }
 
+TEST_F(PlayerRulesTest, AnExplodedBombComesBackOnlyInNetworkPlayWithTheRefillFlagAndOption) {
+    Player& p = Make({1, 1, 1});
+    Item* item = CreateItem(kItemKindBomb, 3);
+    ASSERT_NE(item, nullptr);
+    struct Case {
+        bool network;
+        std::uint8_t flag;
+        int option;
+        std::uint8_t count;
+    };
+    for (const Case& c : {Case{false, 1, 1, 0}, Case{true, 0, 1, 0}, Case{true, 1, 0, 0}, Case{true, 1, 1, 1}}) {
+        gSession.network = c.network;
+        gSession.options[4] = c.option;
+        p.itemCounts = {};
+        PlayerSetRefillFlag(p, c.flag);
+        p.RefillBomb(*item);
+        EXPECT_EQ(PlayerGetItemCount(p, BombPattern(static_cast<Bomb&>(*item))), c.count);
+    }
+    delete item;
+}
+
 } // namespace
