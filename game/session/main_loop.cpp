@@ -10,6 +10,8 @@
 #include "game/world/ai_settings.h"
 #include "game/world/character_roles.h"
 #include "game/world/character_rules.h"
+#include "game/world/player.h"
+#include "game/world/player_placing.h"
 #include "platform/system.h"
 #include "platform/window.h"
 
@@ -287,6 +289,11 @@ void MainLoopReset() {
 
     // The world's rule book, with the first move of a level starting its clock.
     InstallCharacterBehaviour();
+    InstallPlayerCharacters();
+    InstallPlayerPlacing();
+    PlayerHooks players = GetPlayerHooks();
+    players.localCharacterId = [] { return GetLocalCharacterId(); };
+    SetPlayerHooks(players);
     CharacterRuleHooks rules = GetCharacterRuleHooks();
     rules.startLevelClock = [] { SetLevelClockRunning(true); };
     SetCharacterRuleHooks(rules);
