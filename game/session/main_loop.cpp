@@ -10,6 +10,7 @@
 #include "game/world/ai_settings.h"
 #include "game/world/character_roles.h"
 #include "game/world/character_rules.h"
+#include "game/world/monk_think.h"
 #include "platform/system.h"
 #include "platform/window.h"
 
@@ -287,6 +288,7 @@ void MainLoopReset() {
 
     // The world's rule book, with the first move of a level starting its clock.
     InstallCharacterBehaviour();
+    InstallMonkThinking();
     CharacterRuleHooks rules = GetCharacterRuleHooks();
     rules.startLevelClock = [] { SetLevelClockRunning(true); };
     SetCharacterRuleHooks(rules);
