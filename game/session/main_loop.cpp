@@ -11,6 +11,8 @@
 #include "game/world/character_roles.h"
 #include "game/world/character_rules.h"
 #include "game/world/monk_think.h"
+#include "game/world/player.h"
+#include "game/world/player_placing.h"
 #include "platform/system.h"
 #include "platform/window.h"
 
@@ -289,6 +291,8 @@ void MainLoopReset() {
     // The world's rule book, with the first move of a level starting its clock.
     InstallCharacterBehaviour();
     InstallMonkThinking();
+    InstallPlayerCharacters();
+    InstallPlayerPlacing();
     CharacterRuleHooks rules = GetCharacterRuleHooks();
     rules.startLevelClock = [] { SetLevelClockRunning(true); };
     SetCharacterRuleHooks(rules);
