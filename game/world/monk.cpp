@@ -10,6 +10,7 @@
 #include "game/world/item_kinds.h"
 #include "game/world/item_list.h"
 #include "game/world/object_factory.h"
+#include "game/world/player.h"
 #include "game/world/sync_record_set.h"
 #include "game/world/volume.h"
 #include "game/world/world.h"
@@ -165,19 +166,8 @@ void Monk::FillNetState(std::uint16_t, SyncRecord* record) {
     if (record == nullptr) {
         return;
     }
+    CharacterFillNetStateHead(*this, *record);
     record->bytes[1] = kNetStateKindMonk;
-    SyncRecordPutU16(*record, 2, static_cast<std::uint16_t>(position.x));
-    SyncRecordPutU16(*record, 4, static_cast<std::uint16_t>(position.y));
-    SyncRecordPutU16(*record, 6, static_cast<std::uint16_t>(position.z));
-    SyncRecordPutU16(*record, 8, static_cast<std::uint16_t>(animationId));
-    record->bytes[10] = imageFrame;
-    record->bytes[11] = static_cast<std::uint8_t>(flags);
-    SyncRecordPutU16(*record, 12, static_cast<std::uint16_t>(drawCell.x));
-    SyncRecordPutU16(*record, 14, static_cast<std::uint16_t>(drawCell.y));
-    SyncRecordPutU16(*record, 16, static_cast<std::uint16_t>(drawCell.z));
-    record->bytes[18] = static_cast<std::uint8_t>(id);
-    record->bytes[19] = drawOrder;
-    record->bytes[20] = GetSpriteVariant();
     record->bytes[21] = statusFlags;
 }
 

@@ -8,6 +8,7 @@
 #include "game/world/level.h"
 #include "game/world/monk.h"
 #include "game/world/monk_path.h"
+#include "game/world/player.h"
 #include "game/world/world.h"
 #include "game/world/world_characters.h"
 
@@ -20,19 +21,6 @@ constexpr std::uint32_t kStandStill = 1u << kMonkActionNone;
 
 bool In(std::uint32_t id, std::uint32_t first, std::uint32_t last) {
     return id >= first && id <= last;
-}
-
-// Stands in for the player's own answer until the player class installs it.
-bool PlainTarget(Character& player) {
-    if (!CharacterIsPlayer(player) || (player.statusFlags & (16 | 32)) != 0) {
-        return false;
-    }
-    const std::uint32_t s = CharacterResolveState(player, 0, 1);
-    return !(s == 800 || s == 805 || s == 808 || In(s, 700, 799) || In(s, 1300, 1399));
-}
-
-bool IsTarget(Character& player) {
-    return gHooks.isTarget != nullptr ? gHooks.isTarget(player) : PlainTarget(player);
 }
 
 // The current keyframe lets no action through (an animation that must play out).
@@ -61,7 +49,8 @@ void FindTargets(Monk& monk) {
         if (c == nullptr || !CharacterIsPlayer(*c)) {
             continue;
         }
-        if (IsTarget(*c) && MonkCanSee(monk, c->position, monk.searchCell) && monk.targetCount < kMonkMaxTargets) {
+        if (PlayerIsMonkTarget(*c) && MonkCanSee(monk, c->position, monk.searchCell) &&
+            monk.targetCount < kMonkMaxTargets) {
             MonkTarget& t = monk.targets[monk.targetCount++];
             t.character = c->id;
             t.cell = c->position;

@@ -12,10 +12,9 @@ class Monk;
 struct PlayerControlMap;
 struct World;
 
-// What the Monks ask of the parts above them. Until those install their answers a Monk hunts every player
-// character that is not dying, no Monk is under the inspector and masks go nowhere.
+// What the Monks' drive asks of the parts above it. Until those install their answers no Monk is under the
+// inspector and the masks go nowhere.
 struct MonkHooks {
-    bool (*isTarget)(Character& player) = nullptr;
     // The id of the Monk the object inspector hands to the local controls; 0xFFFF for none.
     std::uint16_t (*inspectedMonk)() = [] { return std::uint16_t{0xFFFF}; };
     void (*storeMask)(PlayerControlMap* map, Character& monk, std::uint32_t mask) = [](PlayerControlMap*, Character&,

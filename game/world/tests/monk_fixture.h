@@ -9,6 +9,7 @@
 #include "game/world/monk.h"
 #include "game/world/monk_think.h"
 #include "game/world/path_search.h"
+#include "game/world/player.h"
 #include "game/world/tests/character_fixture.h"
 #include "game/world/tests/world_resources.h"
 #include "game/world/world.h"
@@ -59,8 +60,8 @@ protected:
         EXPECT_EQ(world_->actors->Insert(monk), 1);
         return *monk;
     }
-    TestCharacter& AddPlayer(const CellPoint& cell, std::uint32_t state = 1000) {
-        auto* player = new TestCharacter;
+    PlayerA& AddPlayer(const CellPoint& cell, std::uint32_t state = 1000) {
+        auto* player = new PlayerA;
         player->kind = kCharacterPlayerA;
         player->id = AllocCharacterId();
         player->position = player->previousPosition = cell;
