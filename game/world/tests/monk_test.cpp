@@ -8,10 +8,11 @@
 #include "engine/core/random.h"
 #include "game/world/item.h"
 #include "game/world/item_kinds.h"
+#include "game/world/level_file.h"
 #include "game/world/object_factory.h"
 #include "game/world/sync_record_set.h"
 #include "game/world/tests/monk_fixture.h"
-#include "tools/fixtures/character_record.h"
+#include "tools/fixtures/level_file.h"
 
 namespace {
 
@@ -381,6 +382,39 @@ TEST_F(MonkTest, AVolumeThatLetsMonksThroughAnswersOne) {
     grid_.Add({5, 3, 2}, {9, 0, 0});
     Volume* nine = static_cast<Volume*>(grid_.VolumeAt({5, 3, 2}));
     EXPECT_FALSE(monk.CanStandOnVolume(*nine, kDirPlusX, 0));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MonkTest, ALevelFileCarriesItsMonksWithWaypointsAndPath) {
+    fixtures::LevelFileSpec level;
+    CharacterRecordSpec c;
+    c.typeId = kTypeMonk;
+    c.kind = kCharacterMonk;
+    c.position = {2, 1, 3};
+    c.startPoint = {-1, -1, -1};
+    MonkRecordSpec m;
+    m.waypoints = std::vector<fixtures::CellSpec>{{1, 1, 3}, {4, 2, 3}};
+    m.path = std::vector<fixtures::PathCellSpec>{{{2, 1, 3}, kDirMinusX}};
+    c.monk = m;
+    level.characters = std::vector<CharacterRecordSpec>{c};
+    for (bool big : {false, true}) {
+        const std::vector<std::uint8_t> bytes = fixtures::LevelFileBytes(level, big);
+        ByteStream s;
+        ByteStreamOpenMemory(s, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+        Level* read = ReadLevel(s);
+        ASSERT_NE(read, nullptr) << big;
+        ASSERT_NE(read->characters, nullptr);
+        ASSERT_EQ(read->characters->count, 1);
+        Monk* monk = MonkOf(*read->characters->Get(0));
+        ASSERT_NE(monk, nullptr);
+        EXPECT_EQ(monk->waypoints->count, 2);
+        EXPECT_EQ(MonkPathCount(*monk), 1);
+        EXPECT_EQ(monk->huntState, kMonkFollowingPath);
+        DeleteLevel(read);
+    }
 }
 
 } // namespace
