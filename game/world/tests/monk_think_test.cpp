@@ -38,6 +38,19 @@ TEST_F(MonkThinkTest, AMonkThatSeesNothingRecordsNoTargetAndWanders) {
     EXPECT_EQ(monk.bestTarget, (CellPoint{4, 3, 1}));
 }
 
+TEST_F(MonkThinkTest, NoMoreThanEightTargetsAreRecorded) {
+    Monk& monk = AddMonk({0, 0, 1});
+    Ready(monk);
+    monk.viewMode = kMonkSeesAll;
+    for (std::int16_t x = 1; x <= 7; ++x) {
+        AddPlayer({x, 7, 1});
+        AddPlayer({x, 6, 1});
+    }
+    MonkThink(monk);
+    EXPECT_EQ(monk.targetCount, kMonkMaxTargets);
+    EXPECT_EQ(monk.huntState, kMonkHunting);
+}
+
 TEST_F(MonkThinkTest, HomeIsTakenAtTheFirstThinkStandingAndAFallingMonkStandsStill) {
     Monk& monk = AddMonk({3, 3, 1});
     EXPECT_EQ(MonkThink(monk), std::uint32_t{1} << 0) << "it wanders on as it faces";
