@@ -19,6 +19,8 @@
 #include "engine/display/sprite_pack.h"
 #include "game/world/anim_transitions.h"
 #include "game/world/image_info.h"
+#include "game/world/monk.h"
+#include "game/world/object_factory.h"
 #include "game/world/projection.h"
 #include "game/world/world.h"
 #include "game/world/world_hooks.h"
@@ -125,6 +127,7 @@ protected:
         ResourceCacheReset();
         ResetWorldHooks();
         ResetWorldPartHooks();
+        InstallMonks(); // the demo level has a Monk
         resourceDir_ = dir_.Path() + "/Resource/";
         const char* list[] = {resourceDir_.c_str()};
         SetResourceSearchList(1, list);
@@ -137,6 +140,7 @@ protected:
     }
     void TearDown() override {
         DeleteWorld(world_);
+        ResetCharacterConstructors();
         ResetWorldPartHooks();
         ResetWorldHooks();
         PreloaderReset();
