@@ -1,0 +1,47 @@
+// The game program's frame of the demo hub: the yard fills the view above the status bar, with the items
+// drawn in between the volumes.
+#include "tools/demo/tests/demo_view_frame.h"
+
+#include "game/world/item_list.h"
+#include "game/world/projection.h"
+
+namespace {
+
+using DemoViewTest = DemoViewFrame;
+
+TEST_F(DemoViewTest, TheYardFillsTheViewAboveTheBarAndMatchesTheGolden) {
+    EXPECT_EQ(GameViewRect(), (Rect16{0, 0, 640, 440}));
+    EXPECT_EQ(StatusBarRect(), (Rect16{0, 440, 640, 480}));
+    EXPECT_EQ(WorldPlayerStartCell(*world_, 0), kYardMiddle) << "the game's view starts there by itself";
+    ASSERT_NE(world_->items, nullptr);
+    EXPECT_GT(world_->items->count, 0);
+    const golden::Picture picture = Frame();
+    // Every row of the bar is lit (its background); most of the view is the level.
+    EXPECT_GT(picture.lit, 640 * 40 + 640 * 440 / 3);
+    golden::ExpectMatchesGolden("game_view_frame", picture);
+}
+
+CellPoint gTargetCell;
+
+TEST_F(DemoViewTest, AScrolledFrameEqualsAFullRedrawOfTheSameView) {
+    gTargetCell = kYardMiddle;
+    GetGameViewHooks().findTarget = [](std::uint16_t, GameViewTarget& target) {
+        target.cell = gTargetCell;
+        target.enteringLevel = true; // centred by its cell
+        return true;
+    };
+    GameViewSetScrollStyle(3);
+    GameViewFollowCharacter(0);
+    Frame();
+    for (int step = 0; step < 3; ++step) {
+        gTargetCell.x = static_cast<std::int16_t>(gTargetCell.x + 1);
+        gTargetCell.y = static_cast<std::int16_t>(gTargetCell.y + (step == 1 ? 1 : 0));
+        GameViewTrack(0);
+        const golden::Picture scrolled = Frame();
+        GameViewInvalidate();
+        const golden::Picture redrawn = Frame();
+        EXPECT_EQ(scrolled.scanlines, redrawn.scanlines) << "step " << step;
+    }
+}
+
+} // namespace
