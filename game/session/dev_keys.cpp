@@ -190,6 +190,16 @@ Character* FindCharacter(std::uint16_t id) {
     return list != nullptr ? CharacterListFindById(*list, id) : nullptr;
 }
 
+int WorldMonkCount() {
+    World* world = GetWorld();
+    CharacterList* list = world != nullptr ? GameViewDisplayList(*world) : nullptr;
+    return list != nullptr ? CharacterListCountMonks(*list) : 0;
+}
+
+bool WorldHasCharacter(std::uint16_t id) {
+    return FindCharacter(id) != nullptr;
+}
+
 // The stand-in knows a Monk only as a character: its cell, and no bounds on its view or its movement.
 bool StandInMonkInfo(std::uint16_t id, InspectorMonkInfo& info) {
     const Character* c = FindCharacter(id);
@@ -235,7 +245,8 @@ void PollDevHotKeys() {
 }
 
 void InspectorStepMonk(int step) {
-    const int n = gHooks.monkCount();
+    const int n = gHooks.monkCount != nullptr ? gHooks.monkCount() : WorldMonkCount();
+    const auto exists = gHooks.characterExists != nullptr ? gHooks.characterExists : WorldHasCharacter;
     int id = gKeys.inspected == 0 ? kFirstMonkId - 1 : gKeys.inspected;
     std::uint16_t found = 0;
     for (int tries = 0; tries < n; ++tries) {
@@ -245,7 +256,7 @@ void InspectorStepMonk(int step) {
         } else if (id >= n + kFirstMonkId) {
             id = kFirstMonkId;
         }
-        if (gHooks.characterExists(static_cast<std::uint16_t>(id))) {
+        if (exists(static_cast<std::uint16_t>(id))) {
             found = static_cast<std::uint16_t>(id);
             break;
         }

@@ -28,7 +28,7 @@ struct InspectorMonkInfo {
 };
 
 // What the keys reach beyond the view; each stand-in does nothing (no network, no single play level
-// chooser, no Monks) and the key state comes from the input layer.
+// chooser) and the key state comes from the input layer.
 struct DevKeyHooks {
     bool (*keyDown)(std::uint32_t virtualKey) = nullptr;
     void (*showMessage)(const char* text) = nullptr;
@@ -37,8 +37,9 @@ struct DevKeyHooks {
     void (*chooseAndStartLevel)() = [] {};
     void (*stepLocalVariant)(int step) = [](int) {};
     void (*setPlayCommand)(char command) = nullptr;
-    int (*monkCount)() = [] { return 0; };
-    bool (*characterExists)(std::uint16_t id) = [](std::uint16_t) { return false; };
+    // Null: the Monks and characters of the World's display list.
+    int (*monkCount)() = nullptr;
+    bool (*characterExists)(std::uint16_t id) = nullptr;
     // The character group, on the local player's character (null: none, the World's stand-in).
     Character* (*localCharacter)() = nullptr;
     // Alt+B: the change into the other form when the character can start it (with its countdown of 300
