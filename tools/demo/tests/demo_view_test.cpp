@@ -2,8 +2,11 @@
 // drawn in between the volumes.
 #include "tools/demo/tests/demo_view_frame.h"
 
+#include "game/session/dev_keys.h"
+#include "game/session/play_stand_ins.h"
 #include "game/world/item_list.h"
 #include "game/world/projection.h"
+#include "platform/window.h"
 
 namespace {
 
@@ -42,6 +45,57 @@ TEST_F(DemoViewTest, AScrolledFrameEqualsAFullRedrawOfTheSameView) {
         const golden::Picture redrawn = Frame();
         EXPECT_EQ(scrolled.scanlines, redrawn.scanlines) << "step " << step;
     }
+}
+
+bool gAlt = false;
+
+TEST_F(DemoViewTest, UntilThePlayCommandsTheLevelRunsFromTheStartCellAndAltArrowsNudgeTheView) {
+    SetLocalCharacterId(0);
+    GameViewFollowCharacter(0); // no character in the display list: the view does not move
+    ASSERT_EQ(world_->playCommand, 'F');
+    EXPECT_TRUE(StandInPlayCommand());
+    EXPECT_EQ(world_->playCommand, '\n');
+    EXPECT_FALSE(StandInPlayCommand()) << "a running level runs its steps";
+    EXPECT_EQ(GameViewFollowMode(), kFollowCell);
+
+    DevKeysReset();
+    GetDevKeyHooks().keyDown = [](std::uint32_t key) {
+        return gAlt && (key == platform::VK_MENU || key == platform::VK_LEFT);
+    };
+    LevelPixel before;
+    GetViewOrigin(before);
+    gAlt = true;
+    PollDevHotKeys();
+    GameViewTrack(0);
+    PollDevHotKeys();
+    GameViewTrack(0);
+    LevelPixel nudged;
+    GetViewOrigin(nudged);
+    EXPECT_EQ(nudged.x, before.x - 2 * kNudgeStep) << "the view moves by 20 a frame while the keys are held";
+    EXPECT_EQ(nudged.y, before.y);
+    gAlt = false;
+    PollDevHotKeys();
+    GameViewTrack(0);
+    LevelPixel back;
+    GetViewOrigin(back);
+    EXPECT_EQ(back.x, before.x) << "Alt released: the view goes back over the cell";
+    DevKeysReset();
+
+    struct Case {
+        std::uint16_t command;
+        std::uint16_t after;
+    };
+    world_->levelId = demo::kDemoWideLevelId;
+    const Case cases[] = {{'2', 'F'}, {'Z', '\n'}};
+    for (const Case& c : cases) {
+        world_->playCommand = c.command;
+        EXPECT_TRUE(StandInPlayCommand());
+        EXPECT_EQ(world_->playCommand, c.after) << char(c.command);
+    }
+    world_->levelId = 0xFFFF0;
+    world_->playCommand = '2';
+    EXPECT_TRUE(StandInPlayCommand());
+    EXPECT_EQ(world_->playCommand, '\n') << "a level that cannot load leaves the frame running";
 }
 
 } // namespace
