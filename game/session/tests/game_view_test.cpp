@@ -176,6 +176,39 @@ TEST(GameViewMasks, LevelStartSelectsMaskFourAndAnIndexPastTheListDrawsNone) {
     GameViewReset();
 }
 
+TEST(GameViewMasks, TheMaskSitsOnThePicturesCentreAndIgnoresShakesOfTwoPixels) {
+    GameViewReset();
+    const std::vector<std::uint8_t> bytes(40 * 20, 1);
+    WorldMaskEntry entries[5];
+    entries[4].width = 40;
+    entries[4].height = 20;
+    entries[4].data = bytes.data();
+    World world;
+    world.maskTable = entries;
+    world.maskCount = 5;
+    Rect16 rect;
+    const std::uint8_t* data = nullptr;
+    EXPECT_FALSE(GameViewPlayerMaskRect(world, rect, data)) << "off until a level's display starts";
+    GameViewLevelDisplayStarts();
+    struct Case {
+        std::int16_t x, y;
+        Rect16 expected;
+    };
+    const Case cases[] = {{100, 50, {80, 40, 120, 60}},  {102, 48, {80, 40, 120, 60}},
+                          {103, 50, {83, 40, 123, 60}},  {103, 53, {83, 43, 123, 63}},
+                          {101, 51, {83, 43, 123, 63}}};
+    for (const Case& c : cases) {
+        GameViewCentrePlayerMask(c.x, c.y);
+        ASSERT_TRUE(GameViewPlayerMaskRect(world, rect, data));
+        EXPECT_EQ(rect, c.expected) << c.x << "," << c.y;
+        EXPECT_EQ(data, bytes.data());
+    }
+    entries[4].data = nullptr;
+    EXPECT_FALSE(GameViewPlayerMaskRect(world, rect, data)) << "a mask without bytes is none";
+    world.maskTable = nullptr;
+    GameViewReset();
+}
+
 TEST_F(GameViewTest, RectanglesOfBothPrograms) {
     EXPECT_EQ(GameViewRectFor(Rect16{0, 0, 640, 480}), (Rect16{0, 0, 640, 440}));
     EXPECT_EQ(GameViewRectFor(Rect16{0, 0, 800, 600}), (Rect16{0, 0, 640, 440}));
