@@ -2,7 +2,8 @@
 
 // One frame of the demo's hub level as the program shows it: the wide yard loaded and started with the
 // game view (and, in the game, the status bar) in place, the view over the yard's middle, the level
-// clock at 75 seconds, and the view's update drawing and presenting into the back buffer.
+// clock at 75 seconds, the single player's lives on the bar, and the view's update drawing and presenting into the back
+// buffer.
 #include <gtest/gtest.h>
 
 #include "engine/display/screen.h"
@@ -32,6 +33,7 @@ protected:
         SetScreenRect(Rect16{0, 0, 640, 480});
         ASSERT_EQ(BackBufferCreate(), 0);
         ASSERT_EQ(GameViewStart(), 1);
+        WorldCreatePlayers(*world_);
         set_ = LoadLevelSet(demo::kDemoHubSetId);
         ASSERT_NE(set_, nullptr);
         WorldSetLevelSet(*world_, set_);
