@@ -140,7 +140,7 @@ void ObjectGroupCollectAt(ObjectGroup& group, const CellMarkerSet& markers, Worl
     for (int i = 0; i < markers.markers.count; ++i) {
         const CellPoint cell = markers.markers.Get(i)->cell;
         if (world.items != nullptr) {
-            if (Item* item = ItemListFindFirst(*world.items, &cell, kFindAnyButMarkers, kFindAnyValue, kFindAnyValue)) {
+            if (Item* item = EditItemAt(*world.items, cell)) {
                 AddItem(group, *item);
             }
         }
