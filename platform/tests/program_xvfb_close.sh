@@ -10,6 +10,8 @@ cd "$d" || exit 1
 echo '1500 WM_CLOSE 0 0' > close.txt
 # Without a data set the game says once that its UI file is missing.
 echo 'BOX IDOK' >> close.txt
+# The editor's start opens the World's files: each missing one is said once more.
+for n in 1 2 3 4 5 6; do echo 'BOX IDOK' >> close.txt; done
 # The desktop's message bus library keeps an allocation to the end of the process; in a leak-checked
 # build it is not ours to answer for.
 echo 'leak:libdbus-1.so' > lsan.supp

@@ -1,0 +1,89 @@
+#include "editor/editor_mode.h"
+
+#include <new>
+
+#include "editor/editor_boxes.h"
+#include "editor/editor_document.h"
+#include "editor/editor_factory.h"
+#include "editor/editor_level.h"
+#include "editor/editor_screen.h"
+#include "engine/ui/app_clock.h"
+#include "engine/ui/app_dispatch.h"
+#include "engine/ui/main_window.h"
+#include "engine/ui/ui_manager.h"
+#include "game/session/game_core.h"
+#include "game/session/game_events.h"
+#include "game/session/main_loop.h"
+#include "game/session/net_mode.h"
+
+namespace {
+
+UiFactory* gFactory = nullptr;
+UiManager* gManager = nullptr;
+
+bool Enter() {
+    NetSetMode(kEditorNetMode);
+    if (StartGame() != 1) {
+        return false;
+    }
+    if (EditorStartNewLevel() != 1) {
+        return false;
+    }
+    SetRunFlags(kRunFlagsEditor);
+    EditorStartUi();
+    TickUi();
+    return true;
+}
+
+} // namespace
+
+void EditorStartUi() {
+    gFactory = new (std::nothrow) UiFactory();
+    gManager = new (std::nothrow) UiManager();
+    if (gManager != nullptr) {
+        gManager->PushScreen(kEditorScreenNumber);
+    }
+    // The tick animates items and releases the file menu's simulated presses.
+    WindowTimerAdd(GetMainWindow(), kUiTickTimer, kUiTimerMs);
+}
+
+void EditorStopUi() {
+    WindowTimerRemove(GetMainWindow(), kUiTickTimer);
+    // The manager goes first: its screens' widgets were built by the factory's classes.
+    if (gManager != nullptr) {
+        gManager->Release();
+        gManager = nullptr;
+    }
+    delete gFactory;
+    gFactory = nullptr;
+}
+
+platform::LRESULT EditorModeHandler(platform::HWND window, std::uint32_t message, platform::WPARAM wParam,
+                                    platform::LPARAM lParam) {
+    switch (message) {
+    case kMsgHandlerEnter:
+        Enter();
+        return 1;
+    case kMsgHandlerLeave:
+        EditorStopUi();
+        EndGame();
+        return 1;
+    case platform::WM_CLOSE:
+        // Without a UI the entry failed and there is no level to ask about.
+        if (GetUiManager() != nullptr && EditorLevelChanged() && PromptSaveChanges(EditorGetLevelPath()) == 0) {
+            return 0;
+        }
+        break;
+    default:
+        break;
+    }
+    if (GetUiManager() != nullptr) {
+        DispatchUiMessage(window, message, wParam, lParam);
+    }
+    return DefaultModeHandler(window, message, wParam, lParam);
+}
+
+void InstallEditor() {
+    InstallEditorFileStandIns();
+    SetProgramModeHandler(EditorModeHandler);
+}
