@@ -6,6 +6,7 @@
 #include <string>
 
 #include "editor/edit_cells.h"
+#include "editor/editor_boxes.h"
 #include "editor/monk_edit.h"
 #include "editor/object_group.h"
 #include "engine/display/dirty_rect_list.h"
@@ -23,7 +24,6 @@
 #include "game/world/volume_skin.h"
 #include "game/world/world.h"
 #include "game/world/world_characters.h"
-#include "platform/window.h"
 
 namespace {
 
@@ -32,8 +32,6 @@ LevelEditPanelHooks gPanel;
 constexpr std::uintptr_t kPressShift = 4;
 constexpr std::uintptr_t kPressControl = 8;
 constexpr std::uint16_t kVirtualKeyBackquote = 0xC0;
-constexpr std::uint32_t kLargeSelectionStyle = 0x1133;
-constexpr const char* kEditorBoxTitle = "GP2 Editor";
 
 // The World changes under the game view's dirty list, so that what the edit touches is redrawn.
 class ViewDirtyScope {
@@ -181,23 +179,6 @@ void MakePreview(LevelEdit& edit, CellMarkerSet& preview, const ObjectGroup* gro
     CellMarkerSetHideAll(preview, edit.pointerOver ? 0 : 1);
 }
 
-int StandInLargeSelection(int count, int limit) {
-    char text[400];
-    std::snprintf(text, sizeof text,
-                  "The number of volumes you have selected is quite large.You have selected %d which is %d more than "
-                  "the maximum number of volumes which can be selected and manipulated safely.\n\nWould you like "
-                  "to save your work before you continue?",
-                  count, count - limit);
-    switch (platform::MessageBox(text, kEditorBoxTitle, kLargeSelectionStyle)) {
-    case platform::IDNO:
-        return 1;
-    case platform::IDYES:
-        return gPanel.saveLevel(1) != 0 ? 1 : 0;
-    default:
-        return 0;
-    }
-}
-
 void Choose(World& world, const CellPoint& cursor) {
     if (Volume* volume = VolumeAt(world, cursor)) {
         std::uint16_t button = kPageVolume;
@@ -218,7 +199,7 @@ void Choose(World& world, const CellPoint& cursor) {
 }
 
 void Mark(LevelEdit& edit, World& world, const CellPoint& cursor) {
-    if (edit.mode == kEditPaste) {
+    if (edit.mode == kEditModePaste) {
         LevelEditPaste(edit, world, cursor);
     } else if (edit.boxMode != 0) {
         LevelEditBoxMark(edit, world, cursor);
@@ -294,10 +275,10 @@ void ErasePathCell(LevelEdit& edit, World& world, const CellPoint& cursor) {
 
 void Inspect(LevelEdit& edit, World& world, const CellPoint& cursor) {
     switch (edit.mode) {
-    case kEditInspect:
+    case kEditModeInspect:
         InspectObject(edit, world, cursor);
         break;
-    case kEditVolumePath:
+    case kEditModeVolumePath:
         if (gPanel.acceptsPathPoint(cursor)) {
             CellMarkerSetAdd(edit.marks, cursor, 0);
         } else {
@@ -307,17 +288,17 @@ void Inspect(LevelEdit& edit, World& world, const CellPoint& cursor) {
             }
         }
         break;
-    case kEditWaypoints:
+    case kEditModeWaypoints:
         InspectWaypoints(edit, world, cursor);
         break;
-    case kEditPathDraw:
+    case kEditModePathDraw:
         if (Item* piece = gPanel.pathPiece(); piece != nullptr && edit.currentMonk != nullptr) {
             if (LevelEditPlaceItem(edit, world, *piece, cursor, true) != nullptr) {
                 GetMonkEditHooks().addPathCell(*edit.currentMonk, cursor);
             }
         }
         break;
-    case kEditPathErase:
+    case kEditModePathErase:
         ErasePathCell(edit, world, cursor);
         break;
     default:
@@ -364,8 +345,8 @@ PressKeys PressKeysOf(std::uintptr_t wParam, std::intptr_t lParam) {
 }
 
 std::uint16_t PressAction(std::uint16_t tool, std::uint16_t mode, PressKeys keys) {
-    const bool control =
-        keys.control && ModeIn(mode, {kEditNormal, kEditSelect, kEditPathDraw, kEditPathErase, kEditBrush});
+    const bool control = keys.control && ModeIn(mode, {kEditModeNormal, kEditModeSelect, kEditModePathDraw,
+                                                       kEditModePathErase, kEditModeBrush});
     if (!keys.shift) {
         return control ? kActionChoose : tool;
     }
@@ -538,7 +519,7 @@ std::uint16_t LevelEditClick(LevelEdit& edit, World& world, const CellPoint& cur
             if (Character* character = gPanel.currentCharacter()) {
                 LevelEditPlaceCharacter(edit, world, *character, cursor, true);
             }
-        } else if (category == kPaletteBrush && edit.mode == kEditBrush) {
+        } else if (category == kPaletteBrush && edit.mode == kEditModeBrush) {
             LevelEditStamp(edit, world, cursor);
         }
         return action;
@@ -546,7 +527,7 @@ std::uint16_t LevelEditClick(LevelEdit& edit, World& world, const CellPoint& cur
         LevelEditEraseVolume(edit, world, cursor);
         LevelEditEraseItem(edit, world, cursor);
         LevelEditEraseCharacter(edit, world, cursor);
-        if (edit.mode == kEditPathDraw || edit.mode == kEditPathErase) {
+        if (edit.mode == kEditModePathDraw || edit.mode == kEditModePathErase) {
             ErasePathCell(edit, world, cursor);
         }
         return action;
@@ -594,9 +575,7 @@ void LevelEditBoxMark(LevelEdit& edit, World& world, const CellPoint& cursor) {
         if (edit.boxModeEnded != nullptr) {
             edit.boxModeEnded(edit.changedContext);
         }
-        const auto prompt =
-            gPanel.promptLargeSelection != nullptr ? gPanel.promptLargeSelection : StandInLargeSelection;
-        if (prompt(count, kBoxMarkLimit) == 0) {
+        if (PromptLargeSelection(count, kBoxMarkLimit) == 0) {
             return;
         }
         // A marker set counts in 16 bits: a box it cannot hold whole is not begun.
@@ -604,7 +583,7 @@ void LevelEditBoxMark(LevelEdit& edit, World& world, const CellPoint& cursor) {
             char text[160];
             std::snprintf(text, sizeof text, "A selection can hold at most %d cells; this box has %d.", kBoxMarkMost,
                           count);
-            platform::MessageBox(text, kEditorBoxTitle, platform::MB_OK | platform::MB_ICONINFORMATION);
+            EditorMessageBox(text, kEditorBoxTitle, kEditorBoxNotice);
             return;
         }
     }
@@ -758,37 +737,37 @@ std::uint16_t LevelEditKeyUp(LevelEdit& edit, World& world, std::uint16_t virtua
             LevelEditSetMode(edit, world, mode, edit.mode);
         }
     };
-    if (edit.mode == kEditSelect) {
+    if (edit.mode == kEditModeSelect) {
         CellMarkerSetClear(edit.marks);
-    } else if (edit.mode == kEditPaste) {
-        setMode(kEditSelect);
-    } else if (edit.mode == kEditBrush) {
+    } else if (edit.mode == kEditModePaste) {
+        setMode(kEditModeSelect);
+    } else if (edit.mode == kEditModeBrush) {
         CellMarkerSetClear(edit.marks);
-        setMode(kEditNormal);
+        setMode(kEditModeNormal);
     }
     return 0;
 }
 
 void LevelEditSetMode(LevelEdit& edit, World& world, std::uint16_t newMode, std::uint16_t oldMode) {
     const MonkEditHooks& monks = GetMonkEditHooks();
-    if (newMode == kEditWaypoints) {
+    if (newMode == kEditModeWaypoints) {
         edit.currentMonk = gPanel.editedMonk();
     }
-    if (newMode == kEditPathDraw && edit.currentMonk != nullptr) {
+    if (newMode == kEditModePathDraw && edit.currentMonk != nullptr) {
         monks.showPath(*edit.currentMonk, 0);
     }
-    if (((oldMode == kEditPathDraw && newMode != kEditPathErase) ||
-         (oldMode == kEditPathErase && newMode != kEditPathDraw)) &&
+    if (((oldMode == kEditModePathDraw && newMode != kEditModePathErase) ||
+         (oldMode == kEditModePathErase && newMode != kEditModePathDraw)) &&
         edit.currentMonk != nullptr) {
         monks.hidePath(*edit.currentMonk);
     }
-    const std::initializer_list<std::uint16_t> monkModes = {kEditInspect, kEditVolumePath, kEditWaypoints,
-                                                            kEditPathDraw, kEditPathErase};
+    const std::initializer_list<std::uint16_t> monkModes = {kEditModeInspect, kEditModeVolumePath, kEditModeWaypoints,
+                                                            kEditModePathDraw, kEditModePathErase};
     if (ModeIn(oldMode, monkModes) && !ModeIn(newMode, monkModes)) {
         edit.currentMonk = nullptr;
         CellMarkerSetClear(edit.marks);
     }
-    if (newMode == kEditAllPaths && oldMode != kEditAllPaths) {
+    if (newMode == kEditModeMonkPaths && oldMode != kEditModeMonkPaths) {
         std::uint16_t frame = 0;
         for (int i = 0; world.actors != nullptr && i < world.actors->count; ++i) {
             Character& monk = *world.actors->Get(i);
@@ -799,7 +778,7 @@ void LevelEditSetMode(LevelEdit& edit, World& world, std::uint16_t newMode, std:
             CellMarkerSetAdd(edit.marks, monk.position, frame);
             frame = static_cast<std::uint16_t>((frame + 1) % kPathFrames);
         }
-    } else if (oldMode == kEditAllPaths && newMode != kEditAllPaths) {
+    } else if (oldMode == kEditModeMonkPaths && newMode != kEditModeMonkPaths) {
         for (int i = 0; world.actors != nullptr && i < world.actors->count; ++i) {
             Character& monk = *world.actors->Get(i);
             if (CharacterIsMonk(monk)) {
@@ -808,16 +787,16 @@ void LevelEditSetMode(LevelEdit& edit, World& world, std::uint16_t newMode, std:
         }
         CellMarkerSetClear(edit.marks);
     }
-    if (oldMode == kEditSelect && newMode != kEditSelect) {
+    if (oldMode == kEditModeSelect && newMode != kEditModeSelect) {
         edit.currentMonk = nullptr;
         CellMarkerSetClear(edit.marks);
     }
-    if (newMode == kEditPaste && oldMode != kEditPaste) {
+    if (newMode == kEditModePaste && oldMode != kEditModePaste) {
         MakePreview(edit, edit.pastePreview, edit.clipboard);
-    } else if (oldMode == kEditPaste && newMode != kEditPaste) {
+    } else if (oldMode == kEditModePaste && newMode != kEditModePaste) {
         CellMarkerSetClear(edit.pastePreview);
     }
-    if (oldMode == kEditBrush && newMode != kEditBrush) {
+    if (oldMode == kEditModeBrush && newMode != kEditModeBrush) {
         if (edit.brush != nullptr) {
             ObjectGroupClear(*edit.brush);
         }
@@ -840,19 +819,19 @@ void LevelEditStartBrush(LevelEdit& edit) {
 
 void LevelEditShowPreviews(LevelEdit& edit, bool over) {
     edit.pointerOver = over;
-    if (edit.mode == kEditPaste) {
+    if (edit.mode == kEditModePaste) {
         CellMarkerSetHideAll(edit.pastePreview, over ? 0 : 1);
-    } else if (edit.mode == kEditBrush) {
+    } else if (edit.mode == kEditModeBrush) {
         CellMarkerSetHideAll(edit.brushPreview, over ? 0 : 1);
     }
 }
 
 void LevelEditDetachTheme(LevelEdit& edit, World& world) {
-    if (edit.mode == kEditPaste) {
+    if (edit.mode == kEditModePaste) {
         if (edit.setMode != nullptr) {
-            edit.setMode(edit.changedContext, kEditSelect);
+            edit.setMode(edit.changedContext, kEditModeSelect);
         } else {
-            LevelEditSetMode(edit, world, kEditSelect, edit.mode);
+            LevelEditSetMode(edit, world, kEditModeSelect, edit.mode);
         }
     }
     // Shown before they are forgotten: nothing else would ever show or protect them again.

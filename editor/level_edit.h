@@ -8,6 +8,7 @@
 // the view owns one LevelEdit and hands it the cursor cell.
 #include <cstdint>
 
+#include "editor/level_edit_view.h"
 #include "game/world/cell_marker_set.h"
 #include "game/world/cell_point.h"
 #include "game/world/projection.h"
@@ -33,17 +34,11 @@ inline constexpr std::uint16_t kPaletteItem = 2;
 inline constexpr std::uint16_t kPaletteCharacter = 3;
 inline constexpr std::uint16_t kPaletteBrush = 7;
 
-// Edit modes.
-inline constexpr std::uint16_t kEditNormal = 0;
-inline constexpr std::uint16_t kEditInspect = 1;
-inline constexpr std::uint16_t kEditVolumePath = 2;
-inline constexpr std::uint16_t kEditSelect = 3;
-inline constexpr std::uint16_t kEditWaypoints = 4;
-inline constexpr std::uint16_t kEditPathDraw = 5;
-inline constexpr std::uint16_t kEditPathErase = 6;
-inline constexpr std::uint16_t kEditAllPaths = 7;
-inline constexpr std::uint16_t kEditPaste = 8;
-inline constexpr std::uint16_t kEditBrush = 9;
+// The edit modes beside those the view names itself.
+inline constexpr std::uint16_t kEditModeVolumePath = 2;
+inline constexpr std::uint16_t kEditModeWaypoints = 4;
+inline constexpr std::uint16_t kEditModePathDraw = 5;
+inline constexpr std::uint16_t kEditModePathErase = 6;
 
 // Palette page buttons a choice or an inspection selects.
 inline constexpr std::uint16_t kPageVolume = 531;
@@ -102,10 +97,6 @@ struct LevelEditPanelHooks {
     void (*setVolumeMirror)(Volume* volume) = [](Volume*) {};
     // The brush-group page's current group.
     ObjectGroup* (*brushGroup)() = [] { return static_cast<ObjectGroup*>(nullptr); };
-    // The large-selection question: 0 keeps the marks, 1 goes on (after a save when Yes was answered).
-    int (*promptLargeSelection)(int count, int limit) = nullptr;
-    // Saving the level; ask 1 asks for a new name. 0 when nothing was saved.
-    int (*saveLevel)(int ask) = [](int) { return 0; };
 };
 const LevelEditPanelHooks& GetLevelEditPanelHooks();
 void SetLevelEditPanelHooks(const LevelEditPanelHooks& hooks);
@@ -119,7 +110,7 @@ public:
     // Takes the markers out of the World and deletes the groups.
     ~LevelEdit();
 
-    std::uint16_t mode = kEditNormal;
+    std::uint16_t mode = kEditModeNormal;
     std::uint16_t boxMode = 0;
     CellMarkerSet marks;
     CellMarkerSet pastePreview;

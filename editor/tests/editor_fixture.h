@@ -27,6 +27,13 @@ inline Point16& Mouse() {
     return mouse;
 }
 
+// The screen point over a cell's projected corner, with the view's inset.
+inline Point16 ScreenPointOf(const CellPoint& cell) {
+    LevelPixel p;
+    CellToViewPixel(cell, p);
+    return Point16{std::int16_t(p.x + kEditViewInset), std::int16_t(p.y + kEditViewInset)};
+}
+
 class EditorTest : public uitest::UiTest {
 protected:
     void SetUp() override {
@@ -74,6 +81,14 @@ protected:
     EditorScreen* PushEditorScreen() {
         UiScreen* screen = manager_->PushScreen(620);
         return dynamic_cast<EditorScreen*>(screen);
+    }
+    // The UI opened, the editor screen pushed and its edit view returned, the view at the origin.
+    LevelEditView* OpenEditView(EditorScreen*& screen, const LevelPixel& origin) {
+        OpenEditorUi();
+        screen = PushEditorScreen();
+        LevelEditView* view = screen != nullptr ? screen->GetEditView() : nullptr;
+        SetViewOrigin(origin);
+        return view;
     }
     void Key(std::uint32_t message, std::uint32_t vk) { Send(message, vk, 0); }
     std::uint32_t TopNumber() const {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "editor/editor_document.h"
 #include "editor/object_group.h"
 #include "editor/tests/edit_world.h"
 #include "engine/ui/widget.h"
@@ -61,12 +62,12 @@ protected:
             gPanel.pages.emplace_back(button, category);
         };
         hooks.setVolumeMirror = [](Volume* volume) { gPanel.mirror = volume; };
-        hooks.saveLevel = [](int ask) {
+        SetLevelEditPanelHooks(hooks);
+        GetEditorFileHooks().saveLevel = [](std::uint16_t ask) {
             EXPECT_EQ(ask, 1) << "a large selection saves under a new name";
             ++gPanel.saves;
-            return gPanel.saveAnswer;
+            return static_cast<std::uint16_t>(gPanel.saveAnswer);
         };
-        SetLevelEditPanelHooks(hooks);
         MonkEditHooks monks;
         monks.hasWaypoints = [](Character& monk) {
             for (const auto& [owner, cell] : gMonks.waypoints) {
@@ -124,6 +125,7 @@ protected:
         delete gPanel.pathPiece;
         DeleteObjectGroup(gPanel.brush);
         ResetLevelEditPanelHooks();
+        EditorDocumentReset();
         ResetLevelHooks();
         EditWorldTest::TearDown();
     }
@@ -452,7 +454,7 @@ TEST_F(LevelEditTest, PasteWorksOnlyInTheCopyThemeAtTheCursorsOffsetAndInsideThe
     Mark({{20, 20, 20}, {21, 20, 20}});
     LevelEditCopyMarks(*edit, *world);
     EXPECT_EQ(LevelEditCanPaste(*edit, *world), 1);
-    LevelEditSetMode(*edit, *world, kEditPaste, kEditSelect);
+    LevelEditSetMode(*edit, *world, kEditModePaste, kEditModeSelect);
     EXPECT_EQ(CellMarkerSetCount(edit->pastePreview), 2);
     EXPECT_EQ(CellMarkerSetCount(edit->marks), 0) << "leaving select mode clears the marks";
 
@@ -477,7 +479,7 @@ TEST_F(LevelEditTest, PasteWorksOnlyInTheCopyThemeAtTheCursorsOffsetAndInsideThe
     Press({first.x, static_cast<std::int16_t>(first.y + 30), 20});
     EXPECT_EQ(VolumeMapCountVolumes(*world->level), volumes);
 
-    LevelEditSetMode(*edit, *world, kEditSelect, kEditPaste);
+    LevelEditSetMode(*edit, *world, kEditModeSelect, kEditModePaste);
     EXPECT_EQ(CellMarkerSetCount(edit->pastePreview), 0);
 }
 
@@ -503,20 +505,20 @@ TEST_F(LevelEditTest, KeysSetBoxModeAndTheBackquoteLeavesTheSelectionModes) {
     EXPECT_EQ(LevelEditKeyUp(*edit, *world, 'W'), 1);
     EXPECT_EQ(edit->boxMode, 0);
 
-    LevelEditSetMode(*edit, *world, kEditSelect, kEditNormal);
+    LevelEditSetMode(*edit, *world, kEditModeSelect, kEditModeNormal);
     Mark({{20, 20, 20}});
     EXPECT_EQ(LevelEditKeyUp(*edit, *world, 0xC0), 0);
     EXPECT_EQ(CellMarkerSetCount(edit->marks), 0);
-    EXPECT_EQ(edit->mode, kEditSelect);
+    EXPECT_EQ(edit->mode, kEditModeSelect);
 
-    LevelEditSetMode(*edit, *world, kEditPaste, kEditSelect);
+    LevelEditSetMode(*edit, *world, kEditModePaste, kEditModeSelect);
     LevelEditKeyUp(*edit, *world, 0xC0);
-    EXPECT_EQ(edit->mode, kEditSelect);
+    EXPECT_EQ(edit->mode, kEditModeSelect);
 
-    LevelEditSetMode(*edit, *world, kEditBrush, kEditSelect);
+    LevelEditSetMode(*edit, *world, kEditModeBrush, kEditModeSelect);
     Mark({{20, 20, 20}});
     LevelEditKeyUp(*edit, *world, 0xC0);
-    EXPECT_EQ(edit->mode, kEditNormal);
+    EXPECT_EQ(edit->mode, kEditModeNormal);
     EXPECT_EQ(CellMarkerSetCount(edit->marks), 0);
 }
 
@@ -528,7 +530,7 @@ TEST_F(LevelEditTest, AllPathsModeNumbersThePathsAndLeavingItHidesThem) {
         gMonks.waypoints.emplace_back(monks.back(), CellPoint{static_cast<std::int16_t>(20 + i), 21, 20});
     }
     AddCharacter({40, 20, 20}, kCharacterMonk, 20); // no waypoints: no path to show
-    LevelEditSetMode(*edit, *world, kEditAllPaths, kEditNormal);
+    LevelEditSetMode(*edit, *world, kEditModeMonkPaths, kEditModeNormal);
     ASSERT_EQ(gMonks.shown.size(), 13u);
     std::vector<int> frames;
     for (const auto& [monk, frame] : gMonks.shown) {
@@ -537,7 +539,7 @@ TEST_F(LevelEditTest, AllPathsModeNumbersThePathsAndLeavingItHidesThem) {
     EXPECT_EQ(frames, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0}));
     EXPECT_EQ(CellMarkerSetCount(edit->marks), 13);
     gMonks.shown.clear();
-    LevelEditSetMode(*edit, *world, kEditNormal, kEditAllPaths);
+    LevelEditSetMode(*edit, *world, kEditModeNormal, kEditModeMonkPaths);
     EXPECT_EQ(gMonks.shown.size(), 14u);
     EXPECT_EQ(CellMarkerSetCount(edit->marks), 0);
 }
@@ -546,7 +548,7 @@ TEST_F(LevelEditTest, MonkModesEditTheEditedMonksWaypointsAndPath) {
     Character* monk = AddCharacter({20, 20, 20}, kCharacterMonk, 1);
     gPanel.editedMonk = monk;
     AddItem({22, 20, 20}, 2);
-    LevelEditSetMode(*edit, *world, kEditWaypoints, kEditNormal);
+    LevelEditSetMode(*edit, *world, kEditModeWaypoints, kEditModeNormal);
     EXPECT_EQ(edit->currentMonk, monk) << "the page's level Monk, not a preview copy";
     Mark({{20, 20, 20}});
     gPanel.tool = kActionInspect;
@@ -559,22 +561,22 @@ TEST_F(LevelEditTest, MonkModesEditTheEditedMonksWaypointsAndPath) {
     Press({22, 20, 20});
     EXPECT_TRUE(gMonks.waypoints.empty());
 
-    LevelEditSetMode(*edit, *world, kEditPathDraw, kEditWaypoints);
+    LevelEditSetMode(*edit, *world, kEditModePathDraw, kEditModeWaypoints);
     EXPECT_EQ(gMonks.shown.back(), (std::pair<Character*, int>{monk, 0}));
     gPanel.pathPiece = CreateItem(kItemKindPathMark, kItemNoArgument);
     Press({25, 20, 20});
     EXPECT_EQ(gMonks.path.size(), 1u);
     EXPECT_EQ(Count(world->items, kItemKindPathMark), 1);
-    LevelEditSetMode(*edit, *world, kEditPathErase, kEditPathDraw);
+    LevelEditSetMode(*edit, *world, kEditModePathErase, kEditModePathDraw);
     Press({25, 20, 20});
     EXPECT_TRUE(gMonks.path.empty());
     EXPECT_EQ(Count(world->items, kItemKindPathMark), 0);
 
     // Erasing the Monk forgets it, so nothing points at a deleted character.
-    LevelEditSetMode(*edit, *world, kEditPathDraw, kEditPathErase);
+    LevelEditSetMode(*edit, *world, kEditModePathDraw, kEditModePathErase);
     ASSERT_EQ(LevelEditEraseCharacter(*edit, *world, {20, 20, 20}), 1);
     EXPECT_EQ(edit->currentMonk, nullptr);
-    LevelEditSetMode(*edit, *world, kEditNormal, kEditPathDraw);
+    LevelEditSetMode(*edit, *world, kEditModeNormal, kEditModePathDraw);
 }
 
 TEST_F(LevelEditTest, InspectingAVolumeMarksItAndItsPathAndMirrorsItOnTheVolumePage) {
@@ -585,7 +587,7 @@ TEST_F(LevelEditTest, InspectingAVolumeMarksItAndItsPathAndMirrorsItOnTheVolumeP
     skin->path->Insert(new CellPoint{21, 20, 20});
     skin->path->Insert(new CellPoint{22, 20, 20});
     VolumeAddSkin(*volume, skin);
-    LevelEditSetMode(*edit, *world, kEditInspect, kEditNormal);
+    LevelEditSetMode(*edit, *world, kEditModeInspect, kEditModeNormal);
     Mark({{30, 30, 30}});
     gPanel.tool = kActionInspect;
     Press({20, 20, 20});
@@ -593,7 +595,7 @@ TEST_F(LevelEditTest, InspectingAVolumeMarksItAndItsPathAndMirrorsItOnTheVolumeP
     EXPECT_EQ(CellMarkerSetCount(edit->marks), 3);
     EXPECT_FALSE(CellMarkerSetHas(edit->marks, {30, 30, 30}));
     EXPECT_TRUE(CellMarkerSetHas(edit->marks, {22, 20, 20}));
-    LevelEditSetMode(*edit, *world, kEditNormal, kEditInspect);
+    LevelEditSetMode(*edit, *world, kEditModeNormal, kEditModeInspect);
     EXPECT_EQ(CellMarkerSetCount(edit->marks), 0);
 }
 
@@ -602,9 +604,9 @@ TEST_F(LevelEditTest, DetachingTheThemeShowsTheHiddenObjectsAndLeavesPasteMode) 
     Mark({{20, 20, 20}});
     LevelEditCopyMarks(*edit, *world);
     LevelEditChar(*edit, *world, 'H');
-    LevelEditSetMode(*edit, *world, kEditPaste, kEditNormal);
+    LevelEditSetMode(*edit, *world, kEditModePaste, kEditModeNormal);
     LevelEditDetachTheme(*edit, *world);
-    EXPECT_EQ(edit->mode, kEditSelect);
+    EXPECT_EQ(edit->mode, kEditModeSelect);
     EXPECT_EQ(volume->translucency, 0);
     EXPECT_TRUE(ObjectGroupIsEmpty(*edit->hidden));
     LevelEditAttachTheme(*edit, *world);
@@ -619,7 +621,7 @@ TEST_F(LevelEditTest, AStampedBrushLandsAtTheCursorThroughThePlacingRules) {
     Volume* block = CreateVolume(0, 1, 0);
     VolumeSetPosition(*block, {51, 50, 50});
     gPanel.brush->volumes->Insert(block);
-    LevelEditSetMode(*edit, *world, kEditBrush, kEditNormal);
+    LevelEditSetMode(*edit, *world, kEditModeBrush, kEditModeNormal);
     LevelEditStartBrush(*edit);
     EXPECT_EQ(CellMarkerSetCount(edit->brushPreview), 2);
     gPanel.tool = kActionPlace;
@@ -629,7 +631,7 @@ TEST_F(LevelEditTest, AStampedBrushLandsAtTheCursorThroughThePlacingRules) {
     Press({static_cast<std::int16_t>(first.x - 20), first.y, first.z});
     EXPECT_EQ(Count(world->items, kItemKindGold), 1);
     EXPECT_EQ(VolumeMapCountVolumes(*world->level), 1u);
-    LevelEditSetMode(*edit, *world, kEditNormal, kEditBrush);
+    LevelEditSetMode(*edit, *world, kEditModeNormal, kEditModeBrush);
     EXPECT_TRUE(ObjectGroupIsEmpty(*edit->brush));
     EXPECT_EQ(CellMarkerSetCount(edit->brushPreview), 0);
 }

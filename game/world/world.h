@@ -141,6 +141,8 @@ struct WorldViewHooks {
     void (*clearPositionalSounds)() = [] {};
     void (*clearPathPool)() = [] {};
     void (*placePlayers)(World& world) = [](World&) {};
+    // Before the level and its object lists go, so that what refers to their objects can let go.
+    void (*objectListsFreed)() = [] {};
 };
 const WorldRosterHooks& GetWorldRosterHooks();
 void SetWorldRosterHooks(const WorldRosterHooks& hooks);
