@@ -599,6 +599,24 @@ TEST_F(LevelEditTest, InspectingAVolumeMarksItAndItsPathAndMirrorsItOnTheVolumeP
     EXPECT_EQ(CellMarkerSetCount(edit->marks), 0);
 }
 
+TEST_F(LevelEditTest, VolumePathPointsAreMarkedWhereThePageAcceptsThemAndNeverUnmarkTheVolume) {
+    Volume* edited = AddVolume({20, 20, 20});
+    gPanel.mirror = edited;
+    LevelEditPanelHooks hooks = GetLevelEditPanelHooks();
+    hooks.acceptsPathPoint = [](const CellPoint& cell) { return cell.x == 21; };
+    hooks.volumeMirror = [] { return gPanel.mirror; };
+    SetLevelEditPanelHooks(hooks);
+    LevelEditSetMode(*edit, *world, kEditModeVolumePath, kEditModeNormal);
+    Mark({{20, 20, 20}, {22, 20, 20}});
+    gPanel.tool = kActionInspect;
+    Press({21, 20, 20});
+    Press({22, 20, 20});
+    Press({20, 20, 20});
+    EXPECT_TRUE(CellMarkerSetHas(edit->marks, {21, 20, 20}));
+    EXPECT_FALSE(CellMarkerSetHas(edit->marks, {22, 20, 20}));
+    EXPECT_TRUE(CellMarkerSetHas(edit->marks, {20, 20, 20})) << "the edited volume's own cell stays marked";
+}
+
 TEST_F(LevelEditTest, DetachingTheThemeShowsTheHiddenObjectsAndLeavesPasteMode) {
     Volume* volume = AddVolume({20, 20, 20});
     Mark({{20, 20, 20}});
