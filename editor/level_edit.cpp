@@ -202,7 +202,7 @@ void Mark(LevelEdit& edit, World& world, const CellPoint& cursor) {
     if (edit.mode == kEditModePaste) {
         LevelEditPaste(edit, world, cursor);
     } else if (edit.boxMode != 0) {
-        LevelEditBoxMark(edit, world, cursor);
+        LevelEditBoxMark(edit, cursor);
     } else {
         ToggleMark(edit, cursor);
     }
@@ -560,8 +560,7 @@ std::uint16_t LevelEditClick(LevelEdit& edit, World& world, const CellPoint& cur
     return action;
 }
 
-void LevelEditBoxMark(LevelEdit& edit, World& world, const CellPoint& cursor) {
-    (void)world;
+void LevelEditBoxMark(LevelEdit& edit, const CellPoint& cursor) {
     if (CellMarkerSetCount(edit.marks) == 0) {
         CellMarkerSetAdd(edit.marks, cursor, 0);
         return;

@@ -149,7 +149,7 @@ std::uint16_t LevelEditClick(LevelEdit& edit, World& world, const CellPoint& cur
                              const LevelPixel& mousePixel);
 
 // Box marking at the cursor (W held, the mark tool).
-void LevelEditBoxMark(LevelEdit& edit, World& world, const CellPoint& cursor);
+void LevelEditBoxMark(LevelEdit& edit, const CellPoint& cursor);
 
 // The control panel's buttons over the marks.
 void LevelEditFillMarks(LevelEdit& edit, World& world);

@@ -350,9 +350,9 @@ TEST_F(LevelEditTest, ABoxOfAThousandCellsFillsAtOnceALargerOneAsksFirst) {
     edit->changedContext = &ended;
     edit->boxModeEnded = [](void* context) { ++*static_cast<int*>(context); };
     edit->boxMode = 1;
-    LevelEditBoxMark(*edit, *world, {20, 20, 20});
+    LevelEditBoxMark(*edit, {20, 20, 20});
     EXPECT_EQ(CellMarkerSetCount(edit->marks), 1) << "the first corner";
-    LevelEditBoxMark(*edit, *world, {29, 29, 29});
+    LevelEditBoxMark(*edit, {29, 29, 29});
     EXPECT_EQ(CellMarkerSetCount(edit->marks), 1000);
     EXPECT_TRUE(platform::testing::ShownBoxes().empty());
     EXPECT_EQ(ended, 0);
@@ -372,9 +372,9 @@ TEST_F(LevelEditTest, ABoxOfAThousandCellsFillsAtOnceALargerOneAsksFirst) {
         gPanel.saveAnswer = c.saveAnswer;
         ended = 0;
         edit->boxMode = 1;
-        LevelEditBoxMark(*edit, *world, {40, 40, 40});
+        LevelEditBoxMark(*edit, {40, 40, 40});
         platform::testing::AnswerNextBox(c.answer);
-        LevelEditBoxMark(*edit, *world, {50, 49, 49});
+        LevelEditBoxMark(*edit, {50, 49, 49});
         ASSERT_EQ(platform::testing::ShownBoxes().size(), 1u);
         const std::string& text = platform::testing::ShownBoxes()[0].text;
         EXPECT_NE(text.find("You have selected 1100 which is 100 more"), std::string::npos) << text;
@@ -386,9 +386,9 @@ TEST_F(LevelEditTest, ABoxOfAThousandCellsFillsAtOnceALargerOneAsksFirst) {
 }
 
 TEST_F(LevelEditTest, ABoxNoMarkerSetCanHoldIsRefusedAfterThePrompt) {
-    LevelEditBoxMark(*edit, *world, {10, 10, 10});
+    LevelEditBoxMark(*edit, {10, 10, 10});
     platform::testing::AnswerNextBox(platform::IDNO);
-    LevelEditBoxMark(*edit, *world, {200, 200, 10});
+    LevelEditBoxMark(*edit, {200, 200, 10});
     ASSERT_EQ(platform::testing::ShownBoxes().size(), 2u);
     EXPECT_NE(platform::testing::ShownBoxes()[1].text.find("32767"), std::string::npos);
     EXPECT_EQ(CellMarkerSetCount(edit->marks), 1) << "nothing half filled";
