@@ -6,6 +6,7 @@
 #include "editor/editor_document.h"
 #include "editor/editor_screen.h"
 #include "engine/core/paths.h"
+#include "engine/ui/app_startup.h"
 #include "game/session/game_core.h"
 #include "game/session/game_view.h"
 #include "game/world/world.h"
@@ -27,10 +28,12 @@ std::uint16_t EditorPlainOpen() {
     }
     if (WorldLoadLevelFile(*world, path.data()) == 1 && world->level != nullptr) {
         EditorSetLevelPath(path.data());
+        AppTrace("editor", "level opened");
     } else {
         // The World keeps no level after a failed read; the editor always has one to work on.
         WorldNewLevel(*world);
         EditorSetLevelPath(kEditorUnknownPath);
+        AppTrace("editor", "level not read: a new level");
         EditorMessageBox(kEditorLoadFailed, kEditorBoxTitle, kEditorBoxNotice);
     }
     WorldStartLevel(*world);

@@ -1,5 +1,7 @@
 #include "editor/editor_mode.h"
 
+#include <array>
+#include <cstdio>
 #include <new>
 
 #include "editor/editor_boxes.h"
@@ -10,6 +12,7 @@
 #include "editor/level_edit_hooks.h"
 #include "engine/ui/app_clock.h"
 #include "engine/ui/app_dispatch.h"
+#include "engine/ui/app_startup.h"
 #include "engine/ui/main_window.h"
 #include "engine/ui/ui_manager.h"
 #include "game/session/game_core.h"
@@ -41,15 +44,20 @@ bool Enter() {
 void EditorStartUi() {
     gFactory = new (std::nothrow) UiFactory();
     gManager = new (std::nothrow) UiManager();
-    if (gManager != nullptr) {
-        gManager->PushScreen(kEditorScreenNumber);
-    }
+    const UiScreen* screen = gManager != nullptr ? gManager->PushScreen(kEditorScreenNumber) : nullptr;
+    AppTrace("editor", screen != nullptr ? "editor screen" : "no editor screen");
     // The tick animates items and releases the file menu's simulated presses.
     WindowTimerAdd(GetMainWindow(), kUiTickTimer, kUiTimerMs);
 }
 
 void EditorStopUi() {
     WindowTimerRemove(GetMainWindow(), kUiTickTimer);
+    if (const LevelViewScroller* scroller = GetLevelViewScroller(); scroller != nullptr) {
+        const Point16 at = scroller->GetScrollOffset();
+        std::array<char, 48> line{};
+        std::snprintf(line.data(), line.size(), "view at %d %d", at.x, at.y);
+        AppTrace("editor", line.data());
+    }
     // The manager goes first: its screens' widgets were built by the factory's classes.
     if (gManager != nullptr) {
         gManager->Release();

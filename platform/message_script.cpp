@@ -204,6 +204,15 @@ MessageScript ParseMessageScript(const std::string& text) {
         std::string where = "line " + std::to_string(number) + ": ";
         // A box can come before any window exists (the second-copy question), so its answer is queued
         // when the script loads, not at a time.
+        // The answer of the next file dialog: the rest of the line is a host path, none cancels it.
+        if (words[0] == "FILE") {
+            const std::size_t at = line.find("FILE") + 4;
+            const std::size_t start = line.find_first_not_of(" \t", at);
+            const std::size_t end = line.find_last_not_of(" \t\r");
+            script.fileAnswers.push_back(start == std::string::npos ? std::string()
+                                                                    : line.substr(start, end - start + 1));
+            continue;
+        }
         if (words[0] == "BOX") {
             std::optional<std::int64_t> answer = words.size() == 2 ? Value(words[1]) : std::nullopt;
             if (!answer || *answer < 1 || *answer > 0xFFFF) {
@@ -255,6 +264,9 @@ void LoadMessageScript(const MessageScript& script) {
     g_envChecked = true;
     for (int answer : script.boxAnswers) {
         detail::QueueBoxAnswer(answer);
+    }
+    for (const std::string& path : script.fileAnswers) {
+        detail::QueueFileDialogAnswer(path);
     }
     g_running = RunningScript{script.messages, 0, TimeMs()};
 }

@@ -7,7 +7,8 @@
 // or one of the layer's constant names (VK_, WA_, SIZE_, MK_, WM_). '#' starts a comment.
 // A line "BOX <answer>" (a number or IDOK, IDCANCEL, IDYES, IDNO ...) queues the answer of the next
 // message box when the script loads, in file order; a box that comes before the first window (the
-// second-copy question) takes it too.
+// second-copy question) takes it too. A line "FILE <host path>" likewise queues the answer of the next
+// file dialog (the rest of the line, spaces and all; "FILE" alone cancels it).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@ struct MessageScript {
     std::vector<ScriptedMessage> messages; // in time order; equal times keep their file order
     std::vector<std::string> errors;       // "line N: why"; bad lines are left out
     std::vector<int> boxAnswers;           // BOX lines, in file order
+    std::vector<std::string> fileAnswers;  // FILE lines, in file order
 };
 
 MessageScript ParseMessageScript(const std::string& text);

@@ -4,6 +4,8 @@
 // (editor screen 620, information screen 680, file menu 690), a World holding the editor's empty level,
 // and the keys and mouse position the editor asks about set by the test.
 #include <set>
+#include <string>
+#include <vector>
 
 #include "editor/editor_document.h"
 #include "editor/editor_factory.h"
@@ -21,6 +23,11 @@ namespace edtest {
 inline std::set<std::uint32_t>& Keys() {
     static std::set<std::uint32_t> keys;
     return keys;
+}
+// The file commands the test's hooks were asked for, in order ("new", "open", "save <ask>").
+inline std::vector<std::string>& FileCalls() {
+    static std::vector<std::string> calls;
+    return calls;
 }
 inline Point16& Mouse() {
     static Point16 mouse{-100, -100};
@@ -69,6 +76,23 @@ protected:
         UiTest::TearDown();
     }
 
+    // File commands that only say they were asked for, and succeed.
+    static void RecordFileCommands() {
+        FileCalls().clear();
+        EditorFileHooks& files = GetEditorFileHooks();
+        files.newLevel = [] {
+            FileCalls().push_back("new");
+            return std::uint16_t{1};
+        };
+        files.openLevel = [] {
+            FileCalls().push_back("open");
+            return std::uint16_t{1};
+        };
+        files.saveLevel = [](std::uint16_t ask) {
+            FileCalls().push_back("save " + std::to_string(ask));
+            return std::uint16_t{1};
+        };
+    }
     // The three editor layouts (with the look given for screen 620), then the factory and a manager.
     void OpenEditorUi(const fixtures::XuiEditorLook& look = {}) {
         AddLayoutBytes(620, fixtures::XuiEditorScreen(look));

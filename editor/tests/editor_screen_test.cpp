@@ -134,6 +134,22 @@ TEST_F(EditorScreenTest, SetModeStoresThenTellsThePanelThenTheView) {
     EXPECT_EQ(screen_->GetEditView()->GetMode(), 8);
 }
 
+TEST_F(EditorScreenTest, AThemeChangeDetachesThePanelsFirstAndAttachesThemAfter) {
+    static std::vector<std::string> order;
+    order.clear();
+    EditorControlPanelHooks& panel = GetEditorControlPanelHooks();
+    panel.detachTheme = [](Widget&) { order.push_back("panel detach"); };
+    panel.attachTheme = [](Widget&, std::uint16_t theme) { order.push_back("panel attach " + std::to_string(theme)); };
+    LevelEditViewHooks& view = GetLevelEditViewHooks();
+    view.detachTheme = [](LevelEditView&) { order.push_back("view detach"); };
+    view.attachTheme = [](LevelEditView&) { order.push_back("view attach"); };
+    VolumeMapSetTheme(*world_->level, 5);
+    screen_->SetTheme(5);
+    EXPECT_TRUE(order.empty());
+    screen_->SetTheme(2);
+    EXPECT_EQ(order, (std::vector<std::string>{"panel detach", "view detach", "panel attach 2", "view attach"}));
+}
+
 TEST_F(EditorScreenTest, ChildrenOfTheWrongClassAreLeftOut) {
     manager_->PopScreen();
     auto* screen = dynamic_cast<EditorScreen*>(manager_->PushScreen(621));

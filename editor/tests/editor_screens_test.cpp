@@ -10,29 +10,11 @@ namespace {
 
 using namespace edtest;
 
-std::vector<std::string>& Calls() {
-    static std::vector<std::string> calls;
-    return calls;
-}
-
 class FileMenuTest : public EditorTest {
 protected:
     void SetUp() override {
         EditorTest::SetUp();
-        Calls().clear();
-        EditorFileHooks& files = GetEditorFileHooks();
-        files.newLevel = [] {
-            Calls().push_back("new");
-            return std::uint16_t{1};
-        };
-        files.openLevel = [] {
-            Calls().push_back("open");
-            return std::uint16_t{1};
-        };
-        files.saveLevel = [](std::uint16_t ask) {
-            Calls().push_back("save " + std::to_string(ask));
-            return std::uint16_t{1};
-        };
+        RecordFileCommands();
         OpenEditorUi();
         ASSERT_NE(PushEditorScreen(), nullptr);
         // The UI's tick releases the menu's simulated presses.
@@ -61,12 +43,13 @@ TEST_F(FileMenuTest, LetterShortcutsPressTheirButtonsAndCloseTheMenu) {
     const Case cases[] = {
         {'n', "new", false}, {'l', "open", false}, {'s', "save 0", false}, {'a', "save 1", false}, {'q', "", true}};
     for (const Case& c : cases) {
-        Calls().clear();
+        FileCalls().clear();
         CloseRequested();
         OpenMenu();
         Key(platform::WM_CHAR, std::uint32_t(c.letter));
         Advance(66 * 6);
-        EXPECT_EQ(Calls(), std::string(c.call).empty() ? std::vector<std::string>{} : std::vector<std::string>{c.call})
+        EXPECT_EQ(FileCalls(),
+                  std::string(c.call).empty() ? std::vector<std::string>{} : std::vector<std::string>{c.call})
             << c.letter;
         EXPECT_EQ(TopNumber(), 620u) << c.letter;
         EXPECT_EQ(CloseRequested(), c.close) << c.letter;
@@ -80,7 +63,7 @@ TEST_F(FileMenuTest, CapitalLettersAreTakenButDoNothing) {
         EXPECT_EQ(menu->Char(UiEvent(platform::WM_CHAR, nullptr, {}, std::uint32_t(letter), 0)), 1) << letter;
     }
     Advance(66 * 6);
-    EXPECT_TRUE(Calls().empty());
+    EXPECT_TRUE(FileCalls().empty());
     EXPECT_EQ(TopNumber(), 690u);
 }
 

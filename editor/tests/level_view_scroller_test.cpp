@@ -12,29 +12,11 @@ namespace {
 
 using namespace edtest;
 
-std::vector<std::string>& Calls() {
-    static std::vector<std::string> calls;
-    return calls;
-}
-
 class ScrollerTest : public EditorTest {
 protected:
     void SetUp() override {
         EditorTest::SetUp();
-        Calls().clear();
-        EditorFileHooks& files = GetEditorFileHooks();
-        files.newLevel = [] {
-            Calls().push_back("new");
-            return std::uint16_t{1};
-        };
-        files.openLevel = [] {
-            Calls().push_back("open");
-            return std::uint16_t{1};
-        };
-        files.saveLevel = [](std::uint16_t ask) {
-            Calls().push_back("save " + std::to_string(ask));
-            return std::uint16_t{1};
-        };
+        RecordFileCommands();
         OpenEditorUi();
         screen_ = PushEditorScreen();
         ASSERT_NE(screen_, nullptr);
@@ -127,7 +109,7 @@ TEST_F(ScrollerTest, KeyTableWithAndWithoutControl) {
         {platform::VK_HOME, false, 0, "", false, 0, {}},
     };
     for (const Case& c : cases) {
-        Calls().clear();
+        FileCalls().clear();
         CloseRequested();
         Keys().clear();
         if (c.ctrl) {
@@ -136,7 +118,8 @@ TEST_F(ScrollerTest, KeyTableWithAndWithoutControl) {
         const std::int16_t z = view_->GetAxis(kEditAxisZ);
         const Point16 offset = scroller_->GetScrollOffset();
         EXPECT_EQ(Down(c.key), c.answer) << c.key << " ctrl " << c.ctrl;
-        EXPECT_EQ(Calls(), std::string(c.call).empty() ? std::vector<std::string>{} : std::vector<std::string>{c.call})
+        EXPECT_EQ(FileCalls(),
+                  std::string(c.call).empty() ? std::vector<std::string>{} : std::vector<std::string>{c.call})
             << c.key << " ctrl " << c.ctrl;
         EXPECT_EQ(CloseRequested(), c.close) << c.key << " ctrl " << c.ctrl;
         EXPECT_EQ(view_->GetAxis(kEditAxisZ), z + c.dz) << c.key << " ctrl " << c.ctrl;

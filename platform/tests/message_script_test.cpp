@@ -92,6 +92,22 @@ TEST(MessageScript, ARunPostsEachMessageAtItsTime) {
     testing::ResetAll();
 }
 
+TEST(MessageScript, FileLinesAnswerTheNextFileDialogs) {
+    testing::ResetAll();
+    MessageScript s = ParseMessageScript("FILE /tmp/some dir/A.lvl  \nFILE\n10 WM_USER 0 0\n");
+    EXPECT_TRUE(s.errors.empty());
+    ASSERT_EQ(s.fileAnswers.size(), 2u);
+    EXPECT_EQ(s.fileAnswers[0], "/tmp/some dir/A.lvl");
+    EXPECT_EQ(s.fileAnswers[1], "");
+    LoadMessageScript(s);
+    FileDialogRequest first;
+    EXPECT_TRUE(FileDialog(first));
+    EXPECT_EQ(first.fileName, "/tmp/some dir/A.lvl");
+    FileDialogRequest second;
+    EXPECT_FALSE(FileDialog(second));
+    testing::ResetAll();
+}
+
 TEST(MessageScript, BoxLinesAnswerTheNextBoxesEvenBeforeAnyWindow) {
     testing::ResetAll();
     const char* path = "box_script.txt";
