@@ -9,6 +9,7 @@
 #include "editor/editor_factory.h"
 #include "editor/editor_level.h"
 #include "editor/editor_screen.h"
+#include "editor/level_edit_hooks.h"
 #include "engine/ui/app_clock.h"
 #include "engine/ui/app_dispatch.h"
 #include "engine/ui/app_startup.h"
@@ -93,5 +94,6 @@ platform::LRESULT EditorModeHandler(platform::HWND window, std::uint32_t message
 
 void InstallEditor() {
     InstallEditorFileStandIns();
+    InstallLevelEditHooks();
     SetProgramModeHandler(EditorModeHandler);
 }

@@ -14,6 +14,9 @@
 #include "editor/level_edit_view.h"
 #include "engine/ui/tests/ui_fixture.h"
 #include "game/session/game_view.h"
+#include "game/world/monk.h"
+#include "game/world/object_factory.h"
+#include "game/world/player.h"
 #include "game/world/projection.h"
 #include "game/world/world.h"
 #include "tools/fixtures/xui_editor.h"
@@ -34,6 +37,13 @@ inline Point16& Mouse() {
     return mouse;
 }
 
+// The screen point over a cell's projected corner, with the view's inset.
+inline Point16 ScreenPointOf(const CellPoint& cell) {
+    LevelPixel p;
+    CellToViewPixel(cell, p);
+    return Point16{std::int16_t(p.x + kEditViewInset), std::int16_t(p.y + kEditViewInset)};
+}
+
 class EditorTest : public uitest::UiTest {
 protected:
     void SetUp() override {
@@ -48,6 +58,9 @@ protected:
         EditorInputQueries& queries = GetEditorInputQueries();
         queries.keyDown = [](std::uint32_t vk) { return std::uint16_t(Keys().count(vk) != 0 ? 1 : 0); };
         queries.cursorPos = [] { return Mouse(); };
+        // The demo levels hold players and a Monk.
+        InstallPlayerCharacters();
+        InstallMonks();
         world_ = NewWorld();
         ASSERT_NE(world_, nullptr);
         world_->level = world_->ownedLevel =
@@ -62,6 +75,7 @@ protected:
         delete editorFactory_;
         editorFactory_ = nullptr;
         DeleteWorld(world_);
+        ResetCharacterConstructors();
         GameViewReset();
         LevelEditViewReset();
         EditorControlPanelHooksReset();
@@ -98,6 +112,14 @@ protected:
     EditorScreen* PushEditorScreen() {
         UiScreen* screen = manager_->PushScreen(620);
         return dynamic_cast<EditorScreen*>(screen);
+    }
+    // The UI opened, the editor screen pushed and its edit view returned, the view at the origin.
+    LevelEditView* OpenEditView(EditorScreen*& screen, const LevelPixel& origin) {
+        OpenEditorUi();
+        screen = PushEditorScreen();
+        LevelEditView* view = screen != nullptr ? screen->GetEditView() : nullptr;
+        SetViewOrigin(origin);
+        return view;
     }
     void Key(std::uint32_t message, std::uint32_t vk) { Send(message, vk, 0); }
     std::uint32_t TopNumber() const {

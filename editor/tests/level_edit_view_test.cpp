@@ -13,18 +13,8 @@ class EditViewTest : public EditorTest {
 protected:
     void SetUp() override {
         EditorTest::SetUp();
-        OpenEditorUi();
-        screen_ = PushEditorScreen();
-        ASSERT_NE(screen_, nullptr);
-        view_ = screen_->GetEditView();
+        view_ = OpenEditView(screen_, kOrigin);
         ASSERT_NE(view_, nullptr);
-        SetViewOrigin(kOrigin);
-    }
-    // The screen point over a cell's projected corner.
-    static Point16 PointOf(const CellPoint& cell) {
-        LevelPixel p;
-        CellToViewPixel(cell, p);
-        return Point16{std::int16_t(p.x + kEditViewInset), std::int16_t(p.y + kEditViewInset)};
     }
     void MoveMouse(Point16 p) {
         Mouse() = p;
@@ -67,7 +57,7 @@ TEST_F(EditViewTest, PickCellKeepsTheLockedAxesAndTheFloorOfTen) {
     for (const Case& c : cases) {
         view_->SetCursor(c.cursor);
         view_->SetAxisLocks(c.lx, c.ly, c.lz);
-        EXPECT_EQ(view_->PickCell(PointOf(c.under)), c.picked) << c.name;
+        EXPECT_EQ(view_->PickCell(ScreenPointOf(c.under)), c.picked) << c.name;
         EXPECT_EQ(view_->GetCursor(), c.picked) << c.name;
     }
 }
@@ -75,7 +65,7 @@ TEST_F(EditViewTest, PickCellKeepsTheLockedAxesAndTheFloorOfTen) {
 TEST_F(EditViewTest, TheCursorPictureFollowsTheMouseOverTheViewAndHidesWhenItLeaves) {
     view_->SetCursor(CellPoint{100, 100, 105});
     const CellPoint cell{110, 100, 105};
-    Point16 at = PointOf(cell);
+    Point16 at = ScreenPointOf(cell);
     at.x = std::int16_t(at.x + 2);
     at.y = std::int16_t(at.y + 2);
     MoveMouse(at);

@@ -18,11 +18,7 @@ public:
     WaitCursor& operator=(const WaitCursor&) = delete;
 
 private:
-    static void Show(bool on) {
-        if (gWaitCursor != nullptr) {
-            gWaitCursor(on);
-        }
-    }
+    static void Show(bool on) { ShowCellMarkerWaitCursor(on); }
 };
 
 // The sort breaks the item order a binary search would need, so markers are always found by walking.
@@ -53,6 +49,12 @@ CellMarkerSet::~CellMarkerSet() = default;
 
 void SetCellMarkerWaitCursor(void (*show)(bool on)) {
     gWaitCursor = show;
+}
+
+void ShowCellMarkerWaitCursor(bool on) {
+    if (gWaitCursor != nullptr) {
+        gWaitCursor(on);
+    }
 }
 
 void CellMarkerSetDestroy(CellMarkerSet& set) {

@@ -29,6 +29,8 @@ public:
 
 // Shows (true) and takes back (false) the wait cursor; the user interface installs it, nothing until then.
 void SetCellMarkerWaitCursor(void (*show)(bool on));
+// The same cursor for other long walks over level objects.
+void ShowCellMarkerWaitCursor(bool on);
 
 void CellMarkerSetDestroy(CellMarkerSet& set);
 // Nothing when the cell has a marker of the set; otherwise a marker showing the frame, with a new id.

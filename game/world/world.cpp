@@ -469,6 +469,7 @@ int WorldCreateObjectLists(World& world) {
 }
 
 void WorldFreeObjectLists(World& world) {
+    gView.objectListsFreed();
     if (world.chat.open != 0) {
         WorldSetChatEntryOpen(world, 0);
     }

@@ -145,6 +145,8 @@ struct WorldViewHooks {
     void (*spawnMonks)(World& world) = [](World&) {};
     // On every side once the level is placed: the view and the status bar take up the level.
     void (*levelStarted)(World& world) = [](World&) {};
+    // Before the level and its object lists go, so that what refers to their objects can let go.
+    void (*objectListsFreed)() = [] {};
 };
 const WorldRosterHooks& GetWorldRosterHooks();
 void SetWorldRosterHooks(const WorldRosterHooks& hooks);
