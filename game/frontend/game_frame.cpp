@@ -18,8 +18,10 @@
 #include "game/session/net_send.h"
 #include "game/session/player_settings.h"
 #include "game/world/character.h"
+#include "game/world/character_roles.h"
 #include "game/world/world.h"
 #include "game/world/world_characters.h"
+#include "game/world/world_hooks.h"
 #include "game/world/world_step.h"
 #include "platform/window.h"
 
@@ -178,6 +180,16 @@ void GameNetStep() {
 }
 
 void InstallGameFrame() {
+    // Each character moves by the mask the play step stored under its id.
+    CharacterRuleHooks rules = GetCharacterRuleHooks();
+    rules.actionMask = [](const PlayerControlMap* map, Character& character) {
+        return map != nullptr ? IdValueMapGet(const_cast<PlayerControlMap&>(*map), character.id) : std::uint32_t{0};
+    };
+    SetCharacterRuleHooks(rules);
+    // Only the side that runs the world steps its objects; the others build them from the host's records.
+    WorldHooks world = GetWorldHooks();
+    world.simulating = [] { return SimulatingFlag(); };
+    SetWorldHooks(world);
     SessionHooks& h = GetSessionHooks();
     h.runFrame = [] { RunFrame(); };
     h.runPendingPlayCommand = [] { return RunPendingPlayCommand(); };

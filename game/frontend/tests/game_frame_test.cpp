@@ -94,6 +94,14 @@ TEST_F(GameFrameTest, ControlsGoOutEveryStepOnceTheNetworkStepRanAndNotWhileChat
     EXPECT_TRUE(SentMasks().empty()) << "a new level waits for its network step again";
 }
 
+TEST_F(GameFrameTest, TheLocalControlsReachThePlayersCharacterInThePlayStep) {
+    Play(kBestTimeSetId, 0);
+    Tick();
+    EXPECT_EQ(player_->masks, std::vector<std::uint32_t>{0}) << "nothing sent before the level's network step";
+    Tick();
+    EXPECT_EQ(player_->masks, (std::vector<std::uint32_t>{0, kActionNoDirection}));
+}
+
 TEST_F(GameFrameTest, EnterOpensTheChatAndItsReleaseHandsTheKeysToTheMenus) {
     Play(kBestTimeSetId, 0);
     NetSetMode(kNetModeHost);

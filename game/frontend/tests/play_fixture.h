@@ -58,6 +58,16 @@ inline std::int16_t PlayTestIgnoreReport(ErrorReport*) {
     return 1;
 }
 
+// Notes the action mask of every play step it is stepped in.
+class PlayTestPlayer : public TestPlayer {
+public:
+    void Update(std::uint32_t actionMask) override {
+        masks.push_back(actionMask);
+        TestPlayer::Update(actionMask);
+    }
+    std::vector<std::uint32_t> masks;
+};
+
 class PlayTest : public NetTest {
 protected:
     void SetUp() override {
@@ -176,8 +186,8 @@ protected:
         // The player's character stands for the lives the commands give.
         player_ = &AddPlayer();
     }
-    TestPlayer& AddPlayer() {
-        auto* p = new TestPlayer;
+    PlayTestPlayer& AddPlayer() {
+        auto* p = new PlayTestPlayer;
         p->kind = kCharacterPlayerA;
         p->id = 0;
         p->lives = world_->players[0]->lives;
@@ -221,5 +231,5 @@ protected:
     fixtures::TempDir dir_;
     std::string searchDir_;
     World* world_ = nullptr;
-    TestPlayer* player_ = nullptr;
+    PlayTestPlayer* player_ = nullptr;
 };
