@@ -68,20 +68,21 @@ void ToggleChat(World& world) {
         } else if (!enterDown && world.chat.open != 0) {
             // The typed characters reach the entry through the menu pump from now on.
             AddRunFlags(kRunMenus);
-            InputFlushKeys();
+            GetSessionHooks().inputFlushKeys();
         }
     }
     g.enterWasUp = !enterDown;
 }
 
-// Joins wait here until the first world records of the level arrive; false when they never came.
+// A client waits here until the first world records of the level arrive; false when they never came. The
+// side that runs the world has it already: it applies what is queued and goes on.
 bool WaitForWorld() {
     const std::uint32_t began = Now();
     for (;;) {
         ServiceBackgroundTasks();
         ApplyWorld(kNetMsgWorldRemove);
         const int added = ApplyWorld(kNetMsgWorldAdd);
-        if (GetJoinWait() == 0 || added > 0) {
+        if (GetJoinWait() == 0 || added > 0 || SimulatingFlag() != 0) {
             return true;
         }
         if (Since(Now(), began) >= static_cast<std::int32_t>(kJoinWaitMs)) {

@@ -157,6 +157,7 @@ TEST_F(GameFrameTest, EscapeAndAltF4PostThePauseMenuUnlessTheMenusHaveTheKeys) {
 
 TEST_F(GameFrameTest, AJoinWaitsTenSecondsForTheWorld) {
     Play(kBestTimeSetId, 0);
+    NetSetMode(kNetModeClient);
     struct Case {
         std::uint32_t arrivesAfterMs; // 0: never
         bool gaveUp;
@@ -181,6 +182,13 @@ TEST_F(GameFrameTest, AJoinWaitsTenSecondsForTheWorld) {
         EXPECT_EQ(Boxes(), c.gaveUp ? std::vector<std::string>{"Unable to Join Game."} : std::vector<std::string>{});
         EXPECT_EQ(waited, c.gaveUp ? kJoinWaitMs : c.arrivesAfterMs);
     }
+    // The side that runs the world does not wait for its own records.
+    NetSetMode(kNetModeSingle);
+    SetJoinWait(1);
+    platform::testing::ClearShownBoxes();
+    GameNetStep();
+    EXPECT_EQ(GetJoinWait(), 0);
+    EXPECT_TRUE(Boxes().empty());
 }
 
 TEST_F(GameFrameTest, TheListenerFollowsTheLocalCharacterOnly) {
