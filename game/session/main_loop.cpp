@@ -10,6 +10,7 @@
 #include "game/world/ai_settings.h"
 #include "game/world/character_roles.h"
 #include "game/world/character_rules.h"
+#include "game/world/player.h"
 #include "platform/system.h"
 #include "platform/window.h"
 
@@ -295,6 +296,7 @@ void MainLoopReset() {
 
     // The world's rule book, with the first move of a level starting its clock.
     InstallCharacterBehaviour();
+    InstallPlayerCharacters();
     CharacterRuleHooks rules = GetCharacterRuleHooks();
     rules.startLevelClock = [] { SetLevelClockRunning(true); };
     SetCharacterRuleHooks(rules);

@@ -41,7 +41,14 @@ DemoStepRegistration::DemoStepRegistration(const char* name, DemoStep step) {
 }
 
 void DemoData::AddResource(const std::string& file, fixtures::PackedResource resource) {
-    packed_[file].push_back(std::move(resource));
+    std::vector<fixtures::PackedResource>& resources = packed_[file];
+    for (fixtures::PackedResource& held : resources) {
+        if (held.type == resource.type && held.id == resource.id) {
+            held = std::move(resource);
+            return;
+        }
+    }
+    resources.push_back(std::move(resource));
 }
 
 bool DemoData::WriteFile(const std::string& relPath, const std::vector<std::uint8_t>& bytes) {

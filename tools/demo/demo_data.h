@@ -20,7 +20,8 @@ public:
     // The output folder: the user data directory of `make play`.
     const std::string& Root() const { return root_; }
     // Adds a resource to the packed file at `file` (relative to the root, '/' separated, e.g.
-    // "Resource/UI.KVX"). The extension chooses the container (KVX or KVF).
+    // "Resource/UI.KVX"). The extension chooses the container (KVX or KVF). A resource of the same type and
+    // id added to that file before is replaced: a later step puts its data in place of a stand-in.
     void AddResource(const std::string& file, fixtures::PackedResource resource);
     // Writes a loose file (relative to the root), making its folders.
     bool WriteFile(const std::string& relPath, const std::vector<std::uint8_t>& bytes);
