@@ -11,6 +11,7 @@
 #include "game/world/character_roles.h"
 #include "game/world/character_rules.h"
 #include "game/world/player.h"
+#include "game/world/player_placing.h"
 #include "platform/system.h"
 #include "platform/window.h"
 
@@ -297,6 +298,7 @@ void MainLoopReset() {
     // The world's rule book, with the first move of a level starting its clock.
     InstallCharacterBehaviour();
     InstallPlayerCharacters();
+    InstallPlayerPlacing();
     CharacterRuleHooks rules = GetCharacterRuleHooks();
     rules.startLevelClock = [] { SetLevelClockRunning(true); };
     SetCharacterRuleHooks(rules);

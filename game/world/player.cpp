@@ -43,6 +43,8 @@ constexpr std::uint16_t kWarnEvery = 8;
 constexpr std::uint32_t kVolumeRefillAnim = 200;
 constexpr std::uint32_t kVolumeRefillEndAnim = 201;
 constexpr std::uint32_t kPlayerBImagesFrom = 29000;
+// The volume kind a Monk does not hunt a player in.
+constexpr std::uint16_t kVolumeKindRefuge = 9;
 
 // Command event arguments a player answers itself.
 constexpr std::uint32_t kCommandOpenBelow = 1;
@@ -452,7 +454,7 @@ std::uint16_t Player::AfterClockStep() {
         if (!alternate && clock >= 80) {
             next = 1000 + f;
         }
-    } else if (StateClass(0) != kStateClassGround && In(a, 1204, 1207) && clock >= 150) {
+    } else if (In(a, 1204, 1207) && clock >= 150) {
         next = 1000 + f;
     }
     if (next == 0) {
@@ -507,7 +509,7 @@ std::uint8_t Player::GetSpriteVariant() {
 
 std::uint32_t Player::StateWhenIdle() {
     const Volume* volume = RuleVolumeAt(position);
-    const bool inKind9 = volume != nullptr && volume->extraWord == 9;
+    const bool inKind9 = volume != nullptr && volume->kind == kVolumeKindRefuge;
     CharacterSetStatusFlags(
         *this,
         static_cast<std::uint8_t>(inKind9 ? statusFlags | kStatusInKind9Volume : statusFlags & ~kStatusInKind9Volume),
