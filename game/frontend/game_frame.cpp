@@ -191,6 +191,8 @@ void InstallGameFrame() {
     WorldHooks world = GetWorldHooks();
     world.simulating = [] { return SimulatingFlag(); };
     SetWorldHooks(world);
+    // The game core's start puts it in place with the queues that the frame's steps read.
+    GetGameCoreHooks().netGameHandler = NetDispatchGame;
     SessionHooks& h = GetSessionHooks();
     h.runFrame = [] { RunFrame(); };
     h.runPendingPlayCommand = [] { return RunPendingPlayCommand(); };

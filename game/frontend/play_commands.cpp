@@ -281,6 +281,12 @@ int ChangeLevel(int delta) {
     }
     CursorRestore();
     const bool loaded = WorldChangeLevel(*world, delta) != 0 && WorldStartLevel(*world) != 0;
+    if (loaded) {
+        // Every side learns which character is its own as the level starts.
+        if (const WorldPlayer* local = WorldFindPlayerByDpid(*world, NetGetLocalId())) {
+            SetLocalCharacterId(local->number);
+        }
+    }
     if (!loaded) {
         ShowMessage("Error loading level!");
         PostGameEvent(kGameEventGameOver);

@@ -1,8 +1,12 @@
 // The game program's frame and play commands over the demo data: the training set as the main menu starts
 // it, its walks loaded and made ready by the play commands, and the one-level set that keeps best times.
 #include "engine/core/stopwatch.h"
+#include "engine/ui/input_state.h"
+#include "engine/ui/main_window.h"
 #include "game/frontend/game_frame.h"
 #include "game/frontend/play_commands.h"
+#include "game/session/high_scores.h"
+#include "game/session/player_settings.h"
 #include "game/world/volume.h"
 #include "game/world/volume_map.h"
 #include "tools/demo/demo_play_sets.h"
@@ -10,6 +14,8 @@
 #include "tools/fixtures/demo_play_levels.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -19,12 +25,14 @@ protected:
         DemoGameTest::SetUp();
         platform::testing::SetSteppedClock(1000);
         StopwatchClearAll();
-        MainLoopStartStopwatches();
         PlayCommandsReset();
         GameFrameReset();
         InstallGameFrame();
+        ASSERT_EQ(StartGameCore(), 1);
     }
     void TearDown() override {
+        EndGameIfRunning();
+        StopGameCore();
         GameFrameReset();
         PlayCommandsReset();
         DemoGameTest::TearDown();
@@ -72,6 +80,99 @@ TEST_F(DemoPlayTest, TheTimeTrialIsOneLevelThatKeepsBestTimes) {
     EXPECT_FALSE(LevelSetTestFlags(*set, kLevelSetNoHub));
     EXPECT_EQ(LevelSetGetCount(*set), 1);
     DeleteLevelSet(set);
+}
+
+platform::LRESULT QuietProc(platform::HWND hwnd, std::uint32_t message, platform::WPARAM w, platform::LPARAM l) {
+    return platform::DefWindowProc(hwnd, message, w, l);
+}
+
+// The whole loop over the demo data with a keyboard: each pass one play step of time.
+class DemoPlayRunTest : public DemoPlayTest {
+protected:
+    void SetUp() override {
+        DemoPlayTest::SetUp();
+        platform::WNDCLASS cls;
+        cls.lpfnWndProc = QuietProc;
+        cls.lpszClassName = "DemoPlayRunTest";
+        platform::RegisterClass(cls);
+        window_ = platform::CreateWindowEx(0, "DemoPlayRunTest", "play", 0, 0, 0, 640, 480);
+        SetMainWindow(window_);
+        platform::SetActiveWindow(window_);
+        ASSERT_EQ(InputStart(), 1);
+        InputUseKeyboard(1);
+        InputUseMouse(0);
+        InputAcquireKeyboard(1);
+        SessionHooks& hooks = GetSessionHooks();
+        hooks.inputPollAll = [] { InputPollAll(); };
+        hooks.inputFlushKeys = [] { InputFlushKeys(); };
+    }
+    void TearDown() override {
+        InputStop();
+        MainWindowReset();
+        DemoPlayTest::TearDown();
+    }
+
+    // Holds action 0 (a walk along +x, towards the exits) and runs the main loop until the event is handled,
+    // noting the commands, the levels played and the events posted on the way.
+    void WalkUntil(std::uint16_t last) {
+        platform::testing::PostKey(window_, GetPlayerSettings().keys[0], true);
+        int passes = 0;
+        GetSessionHooks().dispatchGameEvent = [this, last, &passes] {
+            platform::testing::StepClock(kStepMs);
+            if (const World* world = GetWorld()) {
+                if (commands_.empty() || commands_.back() != char(world->playCommand)) {
+                    commands_ += char(world->playCommand);
+                }
+                if (world->playCommand == '\n' && (levelsPlayed_.empty() || levelsPlayed_.back() != world->levelId)) {
+                    levelsPlayed_.push_back(world->levelId);
+                }
+            }
+            const std::uint16_t event = GetPendingGameEvent();
+            if (event != 0) {
+                events_.push_back(event);
+            }
+            const int none = DispatchGameEvent();
+            if (event == last || ++passes > kMaxPasses) {
+                RequestQuit();
+            }
+            return none;
+        };
+        MainLoop();
+        EXPECT_LE(passes, kMaxPasses) << "the walk never got there";
+    }
+
+    static constexpr int kMaxPasses = 3000;
+    platform::HWND window_ = 0;
+    std::string commands_;
+    std::vector<std::uint32_t> levelsPlayed_;
+    std::vector<std::uint16_t> events_;
+};
+
+TEST_F(DemoPlayRunTest, TheRightKeyWalksTheTrainingSetToItsEnd) {
+    ASSERT_NE(StartSet(demo::kTrainingSetId), nullptr);
+    WalkUntil(kGameEventGameEnded);
+    EXPECT_EQ(events_, std::vector<std::uint16_t>{kGameEventGameEnded});
+    EXPECT_EQ(levelsPlayed_,
+              (std::vector<std::uint32_t>{demo::kTrainingFirstLevelId, demo::kTrainingFirstLevelId + 1}));
+    // Each walk ends at its exit; after the last the set is done, and a set without the hub ends the game.
+    EXPECT_EQ(commands_, "2F\n(F\n(R<\n");
+    EXPECT_EQ(GetWorld(), nullptr);
+    EXPECT_EQ(GetRunFlags(), kRunFlagsMenus);
+}
+
+TEST_F(DemoPlayRunTest, TheTimeTrialKeepsItsTimeThenGoesOnToTheHub) {
+    ASSERT_NE(StartSet(demo::kTimeTrialSetId), nullptr);
+    WalkUntil(kGameEventResume);
+    const World* world = GetWorld();
+    ASSERT_NE(world, nullptr);
+    EXPECT_EQ(commands_.substr(0, 6), "2F\n(JR") << "the best-time screen comes between";
+    ASSERT_NE(world->levelSet, nullptr);
+    EXPECT_EQ(LevelSetGetId(*world->levelSet), demo::kDemoHubSetId);
+    HighScoreList* scores = GetHighScoreList();
+    ASSERT_NE(scores, nullptr);
+    const std::int64_t best = HighScoreListGetBest(*scores, demo::kTimeTrialSetId, demo::kTrainingFirstLevelId + 2);
+    EXPECT_GT(best, 0) << "the walk took its seconds";
+    EXPECT_TRUE(std::filesystem::exists(dir_.File(kHiScoresFileName))) << "written as the place was taken";
 }
 
 } // namespace
