@@ -102,6 +102,10 @@ protected:
         SessionRosterReset(GetSessionRoster());
         InstallSessionWorld();
         InstallGameFrame();
+        // The tests' own stand-in is the one player character.
+        WorldViewHooks view = GetWorldViewHooks();
+        view.placePlayers = [](World&) {};
+        SetWorldViewHooks(view);
         NetInstallGameHandler();
         SetUpSinglePlayerRoster();
         LoadHighScores();
