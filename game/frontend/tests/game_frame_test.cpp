@@ -162,20 +162,24 @@ TEST_F(GameFrameTest, AJoinWaitsTenSecondsForTheWorld) {
         std::uint32_t arrivesAfterMs; // 0: never
         bool gaveUp;
     };
+    // Each service of the background tasks is one millisecond of waiting.
+    std::uint32_t waited = 0;
+    std::uint32_t arrivesAfterMs = 0;
+    GetAppLayers().netPump = [&waited] {
+        platform::testing::StepClock(1);
+        ++waited;
+        return 0;
+    };
+    GetGameFrameHooks().applyWorldMessages = [&](std::uint32_t type) {
+        return type == kNetMsgWorldAdd && arrivesAfterMs != 0 && waited >= arrivesAfterMs ? 1 : 0;
+    };
     for (const Case& c : {Case{9999, false}, Case{0, true}}) {
         SCOPED_TRACE(c.arrivesAfterMs);
         platform::testing::ClearShownBoxes();
         ClearPendingGameEvent();
         SetJoinWait(1);
-        std::uint32_t waited = 0;
-        GetAppLayers().netPump = [&waited] {
-            platform::testing::StepClock(1);
-            ++waited;
-            return 0;
-        };
-        GetGameFrameHooks().applyWorldMessages = [&](std::uint32_t type) {
-            return type == kNetMsgWorldAdd && c.arrivesAfterMs != 0 && waited >= c.arrivesAfterMs ? 1 : 0;
-        };
+        waited = 0;
+        arrivesAfterMs = c.arrivesAfterMs;
         GameNetStep();
         EXPECT_EQ(GetJoinWait(), c.gaveUp ? 1 : 0);
         EXPECT_EQ(GetPendingGameEvent(), c.gaveUp ? kGameEventGameOver : 0);
@@ -189,6 +193,8 @@ TEST_F(GameFrameTest, AJoinWaitsTenSecondsForTheWorld) {
     GameNetStep();
     EXPECT_EQ(GetJoinWait(), 0);
     EXPECT_TRUE(Boxes().empty());
+    GetAppLayers().netPump = [] { return 0; };
+    GetGameFrameHooks().applyWorldMessages = nullptr;
 }
 
 TEST_F(GameFrameTest, TheListenerFollowsTheLocalCharacterOnly) {
