@@ -299,6 +299,9 @@ void MainLoopReset() {
     InstallCharacterBehaviour();
     InstallPlayerCharacters();
     InstallPlayerPlacing();
+    PlayerHooks players = GetPlayerHooks();
+    players.localCharacterId = [] { return GetLocalCharacterId(); };
+    SetPlayerHooks(players);
     CharacterRuleHooks rules = GetCharacterRuleHooks();
     rules.startLevelClock = [] { SetLevelClockRunning(true); };
     SetCharacterRuleHooks(rules);

@@ -1021,10 +1021,11 @@ void PlayerSetRefillFlag(Player& player, std::uint8_t flag) {
 }
 
 void PlayerRefillBomb(Player& player, Item& bomb) {
-    if (!RuleNetworkGame() || player.refillFlag == 0 || gHooks.gameOption(kOptionRefill) != 1) {
+    const auto* exploded = dynamic_cast<const Bomb*>(&bomb);
+    if (exploded == nullptr || !RuleNetworkGame() || player.refillFlag == 0 || gHooks.gameOption(kOptionRefill) != 1) {
         return;
     }
-    PlayerAddItemCount(player, BombPattern(static_cast<Bomb&>(bomb)), 1, 0);
+    PlayerAddItemCount(player, BombPattern(*exploded), 1, 0);
 }
 
 int PlayerGetKills(const Player& player, int slot) {

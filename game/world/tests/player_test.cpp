@@ -433,6 +433,35 @@ TEST_F(PlayerRulesTest, CollisionsHurtAndMonkTargets) {
     EXPECT_FALSE(PlayerIsMonkTarget(monk));
 }
 
+TEST_F(PlayerRulesTest, StandingInAKindNineVolumeHidesThePlayerFromMonksUntilItLeaves) {
+    Floor(2, 0, 3, 0, 3);
+    Add({1, 1, 1}, {9, kPassAll, 0, 1});
+    Player& p = Make({1, 1, 1}, kCharacterPlayerA, 1000);
+    EXPECT_EQ(p.StateWhenIdle(), 0u);
+    EXPECT_NE(p.statusFlags & kStatusInKind9Volume, 0);
+    EXPECT_FALSE(PlayerIsMonkTarget(p));
+    CharacterSetPosition(p, {2, 1, 1});
+    p.StateWhenIdle();
+    EXPECT_EQ(p.statusFlags & kStatusInKind9Volume, 0);
+    EXPECT_TRUE(PlayerIsMonkTarget(p));
+}
+
+TEST_F(PlayerRulesTest, UnderTheKindNineteenEffectTheColourCyclesAndHurtsAreCountedOnTheSavedOne) {
+    Player& p = Make({1, 1, 1}, kCharacterPlayerA, 1000);
+    SpriteVariantSet(p, 1);
+    PlayerSetItem19Effect(p, true);
+    std::set<int> shown;
+    for (int i = 0; i < 8; ++i) {
+        p.Update(0);
+        shown.insert(p.index);
+        EXPECT_EQ(p.GetSpriteVariant(), 1);
+    }
+    // Colours 0-3 have packs; past the last the base pack is shown again.
+    EXPECT_EQ(shown, (std::set<int>{0, 1, 2, 3}));
+    PlayerSetItem19Effect(p, false);
+    EXPECT_EQ(p.index, 1);
+}
+
 TEST_F(PlayerRulesTest, DeathsAreAnnouncedToEveryPlayerWithTheKillTable) {
     gSession.network = true;
     Player& ann = Joined({1, 1, 1});
@@ -731,6 +760,27 @@ TEST_F(PlayerRulesTest, PlacingGivesEachPlayerItsStartPositionKindAndColour) {
     EXPECT_EQ(first->animationId, kPlayerEnteringState);
     EXPECT_EQ(world_->commandArgument, 77);
     ResetPlayerPlacingHooks();
+}
+
+TEST_F(PlayerRulesTest, AnExplodedBombComesBackOnlyInNetworkPlayWithTheRefillFlagAndOption) {
+    Player& p = Make({1, 1, 1});
+    Item* item = CreateItem(kItemKindBomb, 3);
+    ASSERT_NE(item, nullptr);
+    struct Case {
+        bool network;
+        std::uint8_t flag;
+        int option;
+        std::uint8_t count;
+    };
+    for (const Case& c : {Case{false, 1, 1, 0}, Case{true, 0, 1, 0}, Case{true, 1, 0, 0}, Case{true, 1, 1, 1}}) {
+        gSession.network = c.network;
+        gSession.options[4] = c.option;
+        p.itemCounts = {};
+        PlayerSetRefillFlag(p, c.flag);
+        p.RefillBomb(*item);
+        EXPECT_EQ(PlayerGetItemCount(p, BombPattern(static_cast<Bomb&>(*item))), c.count);
+    }
+    delete item;
 }
 
 } // namespace
