@@ -10,6 +10,7 @@
 #include "game/world/ai_settings.h"
 #include "game/world/character_roles.h"
 #include "game/world/character_rules.h"
+#include "game/world/monk_think.h"
 #include "game/world/player.h"
 #include "game/world/player_placing.h"
 #include "platform/system.h"
@@ -297,6 +298,7 @@ void MainLoopReset() {
 
     // The world's rule book, with the first move of a level starting its clock.
     InstallCharacterBehaviour();
+    InstallMonkThinking();
     InstallPlayerCharacters();
     InstallPlayerPlacing();
     PlayerHooks players = GetPlayerHooks();

@@ -12,6 +12,7 @@
 #include "game/world/item_kinds.h"
 #include "game/world/level_cell_query.h"
 #include "game/world/object_factory.h"
+#include "game/world/path_search.h"
 #include "game/world/volume.h"
 #include "game/world/volume_skin.h"
 #include "game/world/world_hooks.h"
@@ -153,6 +154,7 @@ void PlaceLevelObjects(World& world) {
         LevelSetGold(level, gold, gold);
     }
     if (simulating) {
+        gView.spawnMonks(world);
         LevelQueueState(level, 2, 0);
     }
     VolumeMapResetVolumes(level, world.activeSkins);
@@ -161,6 +163,12 @@ void PlaceLevelObjects(World& world) {
         world.activeSkins = nullptr;
     }
     LevelReleaseObjectLists(level);
+    if constexpr (program::kGame) {
+        CellPoint a;
+        CellPoint b;
+        VolumeMapGetBounds(level, a, b);
+        PathSearchGridCreate(a, b);
+    }
 }
 
 // Not owning lists: the entry goes, the element stays.
@@ -478,6 +486,8 @@ void WorldFreeObjectLists(World& world) {
     if constexpr (program::kGame) {
         gView.clearPositionalSounds();
         gView.clearPathPool();
+        PathSearchGridDestroy();
+        PathNodePoolClear();
     }
 }
 

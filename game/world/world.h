@@ -141,6 +141,8 @@ struct WorldViewHooks {
     void (*clearPositionalSounds)() = [] {};
     void (*clearPathPool)() = [] {};
     void (*placePlayers)(World& world) = [](World&) {};
+    // The Monks of the level's character list come to life in the World.
+    void (*spawnMonks)(World& world) = [](World&) {};
 };
 const WorldRosterHooks& GetWorldRosterHooks();
 void SetWorldRosterHooks(const WorldRosterHooks& hooks);

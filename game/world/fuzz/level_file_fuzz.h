@@ -12,6 +12,7 @@
 #include "game/world/fuzz/fuzz_world.h"
 #include "game/world/level.h"
 #include "game/world/level_file.h"
+#include "game/world/monk.h"
 #include "game/world/object_factory.h"
 
 inline Level* FuzzReadLevel(const std::uint8_t* data, std::size_t size) {
@@ -28,7 +29,8 @@ inline std::vector<std::uint8_t> FuzzWriteLevel(Level& level) {
     return out;
 }
 
-// A plain character of each kind, so character sections are read, written and read again.
+// A plain character of each player kind and the Monk, so character sections (with the Monk's waypoints
+// and path) are read, written and read again.
 template <std::uint8_t Kind> GameObject* FuzzMakeCharacter() {
     Character* character = NewCharacter();
     if (character != nullptr) {
@@ -40,7 +42,7 @@ template <std::uint8_t Kind> GameObject* FuzzMakeCharacter() {
 inline bool FuzzRegisterCharacters() {
     SetCharacterConstructor(1, FuzzMakeCharacter<1>);
     SetCharacterConstructor(2, FuzzMakeCharacter<2>);
-    SetCharacterConstructor(3, FuzzMakeCharacter<3>);
+    InstallMonks();
     return true;
 }
 
