@@ -330,7 +330,11 @@ void MainLoopReset() {
     h.runFrame = [] {
         gHooks.inputPollAll();
         FrameTick();
+        if (program::kGame && (gRunFlags & kRunMenus) == 0) {
+            gHooks.pollDevHotKeys();
+        }
     };
+    h.pollDevHotKeys = [] {};
     h.netSendBundles = [] {};
     h.netApplyWorldMessages = [](std::uint16_t) {};
     h.discardSoundRecords = [] {};

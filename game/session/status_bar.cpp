@@ -8,6 +8,7 @@
 #include "engine/display/screen.h"
 #include "engine/display/sprite_pack.h"
 #include "game/session/main_loop.h"
+#include "game/world/level_set.h"
 #include "game/world/world.h"
 
 namespace {
@@ -48,8 +49,10 @@ struct BarState {
 
 BarState gBar;
 
-// The World's own answers: the theme and gold of its level and the level's place in its set.
-void WorldValues(std::uint16_t, StatusBarValues& v) {
+// The World's own answers: the level clock, the theme and gold of its level, the level's place in its set
+// and the shown player's lives as its WorldPlayer keeps them (the players' own values come with them).
+void WorldValues(std::uint16_t characterId, StatusBarValues& v) {
+    v.levelSeconds = GetLevelSeconds();
     const World* world = GetWorld();
     if (world == nullptr || world->level == nullptr) {
         return;
@@ -58,6 +61,17 @@ void WorldValues(std::uint16_t, StatusBarValues& v) {
     v.goldTotal = world->level->totalGold;
     v.goldRemaining = world->level->remainingGold;
     v.versus = GetWorldRosterHooks().versusGame();
+    if (world->levelSet != nullptr) {
+        v.levelIndex = LevelSetGetCurrent(*world->levelSet);
+    }
+    for (const WorldPlayer* player : world->players) {
+        if (player != nullptr && player->number == characterId) {
+            v.hasCharacter = true;
+            v.isPlayer = true;
+            v.kind = 1;
+            v.lives = player->lives;
+        }
+    }
 }
 StatusBarValuesFn gValues = WorldValues;
 
@@ -276,15 +290,22 @@ int StatusBarStart(std::int16_t x, std::int16_t y) {
     DirtyRectSetPresentProc(PresentBar);
     DirtyRectAdd(gBar.rect);
     DirtyRectSetCurrent(previous);
-    gBar.back = SpritePackGet(kStatusBarBackPack);
-    gBar.icons = SpritePackGet(kStatusBarIconPack);
-    gBar.font = FontCreate(kStatusBarFont);
-    gBar.smallFont = FontCreate(kStatusBarSmallFont);
+    StatusBarLoadPictures();
     for (Rect16& r : gBar.fields) {
         Rect16Offset(r, x, y);
     }
     gBar.started = true;
     return 1;
+}
+
+void StatusBarLoadPictures() {
+    if (gBar.list == 0) {
+        return;
+    }
+    gBar.back = gBar.back != 0 ? gBar.back : SpritePackGet(kStatusBarBackPack);
+    gBar.icons = gBar.icons != 0 ? gBar.icons : SpritePackGet(kStatusBarIconPack);
+    gBar.font = gBar.font != 0 ? gBar.font : FontCreate(kStatusBarFont);
+    gBar.smallFont = gBar.smallFont != 0 ? gBar.smallFont : FontCreate(kStatusBarSmallFont);
 }
 
 void StatusBarShutdown() {
