@@ -21,6 +21,8 @@
 #include "engine/display/sprite_pack.h"
 #include "game/world/anim_transitions.h"
 #include "game/world/image_info.h"
+#include "game/world/monk.h"
+#include "game/world/object_factory.h"
 #include "game/world/projection.h"
 #include "game/world/world.h"
 #include "game/world/world_hooks.h"
@@ -67,6 +69,7 @@ public:
         ResourceCacheReset();
         ResetWorldHooks();
         ResetWorldPartHooks();
+        InstallMonks(); // the demo level has a Monk
         resourceDir_ = dir + "/Resource/";
         const char* list[] = {resourceDir_.c_str()};
         SetResourceSearchList(1, list);
@@ -83,6 +86,7 @@ public:
     }
     void Down() {
         DeleteWorld(world_);
+        ResetCharacterConstructors();
         ResetWorldPartHooks();
         ResetWorldHooks();
         PreloaderReset();

@@ -144,14 +144,12 @@ TEST_F(MonkTest, WritingPrunesWaypointsWithoutAWaypointItemAndReadsBack) {
     delete back;
 
     // Without a World nothing is pruned.
-    World* saved = world_;
     Monk lone;
     MonkAddWaypoint(lone, {1, 1, 1});
     DeleteWorld(world_);
     ByteStreamOpenMemory(s, buffer.data(), static_cast<std::uint32_t>(buffer.size()));
     EXPECT_EQ(lone.Write(s, 23), 1);
     EXPECT_EQ(lone.waypoints->count, 1);
-    (void)saved;
 }
 
 TEST_F(MonkTest, ACloneOwnsItsWaypointsAndPath) {

@@ -8,6 +8,8 @@
 #include "engine/core/resource_preloader.h"
 #include "game/world/item.h"
 #include "game/world/item_kinds.h"
+#include "game/world/monk.h"
+#include "game/world/object_factory.h"
 #include "game/world/tests/world_resources.h"
 #include "game/world/volume.h"
 #include "game/world/world_hooks.h"
@@ -37,6 +39,7 @@ class WorldTest : public WorldResourceTest {
 protected:
     void SetUp() override {
         WorldResourceTest::SetUp();
+        InstallMonks(); // the demo level has a Monk
         PathsInit();
         ASSERT_TRUE(InitStreams());
         PreloaderReset();
@@ -90,6 +93,7 @@ protected:
     }
     void TearDown() override {
         DeleteWorld(world_);
+        ResetCharacterConstructors();
         EXPECT_EQ(GetWorld(), nullptr);
         DeleteLevelSet(gRosterState.set);
         ResetWorldPartHooks();
