@@ -7,7 +7,6 @@
 #include "engine/ui/input_state.h"
 #include "engine/ui/main_window.h"
 #include "game/frontend/play_commands.h"
-#include "game/session/dev_keys.h"
 #include "game/session/game_core.h"
 #include "game/session/game_events.h"
 #include "game/session/main_loop.h"
@@ -17,8 +16,10 @@
 #include "game/session/net_mode.h"
 #include "game/session/net_send.h"
 #include "game/session/player_settings.h"
+#include "game/world/ai_settings.h"
 #include "game/world/character.h"
 #include "game/world/character_roles.h"
+#include "game/world/monk_think.h"
 #include "game/world/world.h"
 #include "game/world/world_characters.h"
 #include "game/world/world_hooks.h"
@@ -122,7 +123,7 @@ void RunFrame() {
         hooks.inputFlushKeys();
         PostGameEvent(kGameEventPause);
     } else {
-        PollDevHotKeys();
+        hooks.pollDevHotKeys();
     }
 }
 
@@ -149,8 +150,11 @@ void GamePlayStep() {
     if (simulating) {
         ApplyPlayerControls(map);
         World* world = GetWorld();
-        if (world != nullptr && world->level != nullptr && world->level->rulesFlag != 0 && g.hooks.driveMonks) {
-            g.hooks.driveMonks(map);
+        // The Monks wait until the players have started the level's clock.
+        if (world != nullptr && world->level != nullptr && world->level->rulesFlag != 0) {
+            if (AiSettings* settings = GetAiSettings()) {
+                DriveMonks(*settings, &map);
+            }
         }
     }
     StepWorld(&map);
@@ -187,6 +191,13 @@ void InstallGameFrame() {
         return map != nullptr ? IdValueMapGet(const_cast<PlayerControlMap&>(*map), character.id) : std::uint32_t{0};
     };
     SetCharacterRuleHooks(rules);
+    MonkHooks monks = GetMonkHooks();
+    monks.storeMask = [](PlayerControlMap* map, Character& monk, std::uint32_t mask) {
+        if (map != nullptr) {
+            IdValueMapSet(*map, monk.id, mask);
+        }
+    };
+    SetMonkHooks(monks);
     // Only the side that runs the world steps its objects; the others build them from the host's records.
     WorldHooks world = GetWorldHooks();
     world.simulating = [] { return SimulatingFlag(); };

@@ -5,14 +5,10 @@
 #include <cstdint>
 #include <functional>
 
-struct PlayerControlMap;
-
 inline constexpr std::uint32_t kJoinWaitMs = 10000;
 
 // What the frame reaches in parts that may not be there; each entry may be missing.
 struct GameFrameHooks {
-    // The Monks' think step, adding their masks to the step's map; missing: no Monk thinks.
-    std::function<void(PlayerControlMap& map)> driveMonks;
     // One world message type applied, answering the records applied; missing: the queued messages through
     // the world decoder.
     std::function<int(std::uint32_t type)> applyWorldMessages;

@@ -8,6 +8,8 @@
 #include "game/frontend/tests/play_fixture.h"
 #include "game/session/net_queue.h"
 #include "game/session/player_table.h"
+#include "game/world/ai_settings.h"
+#include "game/world/world_characters.h"
 #include "tools/fixtures/net_messages.h"
 
 namespace {
@@ -100,6 +102,21 @@ TEST_F(GameFrameTest, TheLocalControlsReachThePlayersCharacterInThePlayStep) {
     EXPECT_EQ(player_->masks, std::vector<std::uint32_t>{0}) << "nothing sent before the level's network step";
     Tick();
     EXPECT_EQ(player_->masks, (std::vector<std::uint32_t>{0, kActionNoDirection}));
+}
+
+TEST_F(GameFrameTest, MonksThinkOnlyOnceTheLevelsClockStarted) {
+    Play(kBestTimeSetId, 0);
+    Character* monk = WorldCreateCharacter(*world_, CellPoint{3, 0, 11}, 1000, kCharacterMonk, 100);
+    ASSERT_NE(monk, nullptr);
+    for (const bool started : {false, true}) {
+        SCOPED_TRACE(started);
+        world_->level->rulesFlag = started ? 1 : 0;
+        // Thinking just switched off: each Monk is told once to stand still, a mask that always shows.
+        GetAiSettings()->thinkSwitch = 0;
+        GetAiSettings()->previousSwitch = 1;
+        GamePlayStep();
+        EXPECT_EQ(IdValueMapGet(GetPlayerControlMap(), 100) != 0, started);
+    }
 }
 
 TEST_F(GameFrameTest, EnterOpensTheChatAndItsReleaseHandsTheKeysToTheMenus) {
