@@ -7,7 +7,7 @@
 
 inline constexpr std::uint32_t kJoinWaitMs = 10000;
 
-// What the frame reaches in parts that may not be there; each entry may be missing.
+// What the network step applies of the queued world messages; a test stands in for the queues here.
 struct GameFrameHooks {
     // One world message type applied, answering the records applied; missing: the queued messages through
     // the world decoder.
