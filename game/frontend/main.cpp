@@ -1,8 +1,10 @@
 #include "engine/ui/app_entry.h"
+#include "game/frontend/game_frame.h"
 #include "game/session/game_install.h"
 
 int main() {
     InstallGameCore();
+    InstallGameFrame();
     AnnounceHeadlessRun();
     return WinMain(0, 0, "", 1);
 }

@@ -6,6 +6,7 @@
 #include "game/session/play_stand_ins.h"
 #include "game/world/item_list.h"
 #include "game/world/projection.h"
+#include "game/world/world_characters.h"
 #include "platform/window.h"
 
 namespace {
@@ -51,6 +52,8 @@ bool gAlt = false;
 
 TEST_F(DemoViewTest, UntilThePlayCommandsTheLevelRunsFromTheStartCellAndAltArrowsNudgeTheView) {
     SetLocalCharacterId(0);
+    // The level placed the player's character; these steps are those of a level still without one.
+    WorldRemoveCharacter(*world_, 0);
     GameViewFollowCharacter(0); // no character in the display list: the view does not move
     ASSERT_EQ(world_->playCommand, 'F');
     EXPECT_TRUE(StandInPlayCommand());

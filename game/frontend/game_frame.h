@@ -1,0 +1,27 @@
+#pragma once
+
+// The game program's frame: the devices and the chat toggle, the frame tick with its play commands, the
+// menu key; the local controls sent to the host; the play step and the network step with the join wait.
+#include <cstdint>
+#include <functional>
+
+inline constexpr std::uint32_t kJoinWaitMs = 10000;
+
+// What the network step applies of the queued world messages; a test stands in for the queues here.
+struct GameFrameHooks {
+    // One world message type applied, answering the records applied; missing: the queued messages through
+    // the world decoder.
+    std::function<int(std::uint32_t type)> applyWorldMessages;
+};
+GameFrameHooks& GetGameFrameHooks();
+
+void RunFrame();
+void SendLocalControls();
+void GamePlayStep();
+void GameNetStep();
+
+// Puts the frame, the play commands and the two steps in the main loop's places.
+void InstallGameFrame();
+
+// Test reset: no hooks, the send pacing and the chat latch as at program start.
+void GameFrameReset();
