@@ -48,6 +48,9 @@ bool IsKeyOrMouse(std::uint32_t message) {
 void RunFrame() {
     gHooks.inputPollAll();
     FrameTick();
+    if (program::kGame && (gRunFlags & kRunMenus) == 0) {
+        gHooks.pollDevHotKeys();
+    }
 }
 
 // Counts a level second every 15 play steps on the side that runs the world.
@@ -310,6 +313,7 @@ void MainLoopReset() {
     h.sendLocalControls = [] {};
     h.gamePlayStep = [] {};
     h.gameNetStep = [] {};
+    h.pollDevHotKeys = [] {};
     h.netSendBundles = [] {};
     h.netApplyWorldMessages = [](std::uint16_t) {};
     h.discardSoundRecords = [] {};

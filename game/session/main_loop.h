@@ -40,6 +40,8 @@ struct SessionHooks {
     std::function<void()> sendLocalControls;
     std::function<void()> gamePlayStep;
     std::function<void()> gameNetStep;
+    // The developer keys, polled after each frame of play while no menu is up.
+    std::function<void()> pollDevHotKeys;
     // The editor's steps.
     std::function<void()> netSendBundles;
     std::function<void(std::uint16_t type)> netApplyWorldMessages;
