@@ -42,6 +42,9 @@ struct SessionHooks {
     std::function<void()> gameNetStep;
     // The developer keys, polled after each frame of play while no menu is up.
     std::function<void()> pollDevHotKeys;
+    // The frame of a pass with RunFlags bit 2; the stand-in polls the devices, ticks and polls the developer
+    // keys.
+    std::function<void()> runFrame;
     // The editor's steps.
     std::function<void()> netSendBundles;
     std::function<void(std::uint16_t type)> netApplyWorldMessages;
@@ -91,6 +94,11 @@ void SetLevelSeconds(std::uint32_t seconds);
 std::uint32_t GetLevelStepCounter();
 
 int GetJoinWait();
+void SetJoinWait(int waiting);
+// A level load: both step stamps, the level-running flag, the level clock and the step counter to 0.
+void ResetLevelSteps();
+// Whether the network step has run since the level was loaded.
+bool NetStepRanThisLevel();
 void SetLocalCharacterId(std::uint16_t id);
 std::uint16_t GetLocalCharacterId();
 
