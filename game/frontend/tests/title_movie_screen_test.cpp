@@ -1,6 +1,8 @@
 #include "game/frontend/title_movie_screen.h"
 
+#include "engine/ui/app_dispatch.h"
 #include "engine/ui/cursor.h"
+#include "game/frontend/front_end_install.h"
 #include "game/frontend/tests/front_end_fixture.h"
 
 namespace {
@@ -64,6 +66,34 @@ TEST_F(TitleMovieTest, AnotherModeIsUnexpected) {
     Ticks(5);
     EXPECT_TRUE(movies.empty());
     EXPECT_EQ(Top(), 508u);
+}
+
+} // namespace
+
+namespace {
+
+class GameStartTest : public fetest::FrontEndTest {
+protected:
+    void TearDown() override {
+        SetUiMovieHooks({});
+        FrontEndTest::TearDown();
+    }
+};
+
+TEST_F(GameStartTest, TheGameModeOpensTheTitleScreenThroughTheGameFactory) {
+    OpenLayouts();
+    InstallGameFrontEnd();
+    // The movie and channel stand-ins stay: the install only puts the factory and the devices in place.
+    ASSERT_EQ(GameModeHandler(window_, kMsgHandlerEnter, 0, 0), 1);
+    ASSERT_NE(GetUiManager(), nullptr);
+    EXPECT_NE(dynamic_cast<GameUiFactory*>(GetUiFactory()), nullptr);
+    UiScreen* top = GetUiManager()->GetTopScreen();
+    ASSERT_NE(dynamic_cast<TitleMovieScreen*>(top), nullptr);
+    EXPECT_EQ(top->GetScreenNumber(), 508u);
+    EXPECT_EQ(GetPendingGameEvent(), 0) << "no level starts by itself";
+    EXPECT_EQ(GameModeHandler(window_, kMsgHandlerLeave, 0, 0), 1);
+    EXPECT_EQ(GetUiManager(), nullptr);
+    EXPECT_EQ(GetUiFactory(), nullptr);
 }
 
 } // namespace
