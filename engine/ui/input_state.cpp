@@ -259,6 +259,10 @@ std::uint16_t InputKeyDown(std::uint32_t virtualKey) {
     if (virtualKey == platform::VK_CONTROL) {
         return Down(29) || Down(157) ? 1 : 0;
     }
+    // The generic Alt, like Shift and Control, is either side's.
+    if (virtualKey == platform::VK_MENU) {
+        return Down(56) || Down(184) ? 1 : 0;
+    }
     return Down(kVirtualKeyToDik[virtualKey]) ? 1 : 0;
 }
 

@@ -5,6 +5,11 @@
 
 #include "engine/ui/input_state.h"
 #include "game/session/game_view.h"
+#include "game/session/main_loop.h"
+#include "game/world/character.h"
+#include "game/world/character_fates.h"
+#include "game/world/character_list.h"
+#include "game/world/character_states.h"
 #include "game/world/world.h"
 #include "platform/window.h"
 
@@ -16,6 +21,8 @@ struct DevKeyState {
     std::uint16_t altUsed = 0;
     std::uint16_t fKeyLatch = 0;
     std::uint16_t commandLatch = 0;
+    // Set while the Alt combination in use is one of the character group's.
+    std::uint16_t groupLatch = 0;
     std::uint16_t inspected = 0;
 };
 
@@ -128,6 +135,84 @@ void PollWorldCommands() {
     }
 }
 
+Character* LocalCharacter() {
+    return gHooks.localCharacter != nullptr ? gHooks.localCharacter() : GetLocalCharacter();
+}
+
+void Teleport(Character& c) {
+    if (CharacterStateIn1300To1399(c) || RuleVolumeAt(c.position) != nullptr) {
+        return;
+    }
+    c.QueueAnimation(kStateTeleport + CharacterGetFacing(c, 0), 0);
+}
+
+// The group's Alt stays usable while Alt is held: once none of its keys is down, the next one acts.
+void PollCharacterGroup() {
+    const std::uint32_t keys[] = {'B', 'T', 'I', 'K', '8', platform::VK_F12};
+    bool anyDown = false;
+    for (std::uint32_t key : keys) {
+        anyDown = anyDown || Down(key);
+    }
+    if (!anyDown) {
+        if (gKeys.groupLatch != 0) {
+            gKeys.groupLatch = 0;
+            gKeys.altUsed = 0;
+        }
+        return;
+    }
+    if (gHooks.networkGame() || !AltFree()) {
+        return;
+    }
+    Character* c = LocalCharacter();
+    if (c == nullptr) {
+        return;
+    }
+    gKeys.altUsed = 1;
+    gKeys.groupLatch = 1;
+    if (Down('B')) {
+        gHooks.changeForm(*c);
+    } else if (Down('T')) {
+        Teleport(*c);
+    } else if (Down('I')) {
+        gHooks.itemEffect(*c, 18);
+    } else if (Down('K')) {
+        gHooks.itemEffect(*c, 19);
+    } else if (Down('8')) {
+        gHooks.fillInventories();
+    } else if (CharacterIsPlayer(*c)) {
+        GiveLives(*c, kGiftLives);
+    }
+}
+
+Character* FindCharacter(std::uint16_t id) {
+    World* world = GetWorld();
+    CharacterList* list = world != nullptr ? GameViewDisplayList(*world) : nullptr;
+    return list != nullptr ? CharacterListFindById(*list, id) : nullptr;
+}
+
+int WorldMonkCount() {
+    World* world = GetWorld();
+    CharacterList* list = world != nullptr ? GameViewDisplayList(*world) : nullptr;
+    return list != nullptr ? CharacterListCountMonks(*list) : 0;
+}
+
+bool WorldHasCharacter(std::uint16_t id) {
+    return FindCharacter(id) != nullptr;
+}
+
+// The stand-in knows a Monk only as a character: its cell, and no bounds on its view or its movement.
+bool StandInMonkInfo(std::uint16_t id, InspectorMonkInfo& info) {
+    const Character* c = FindCharacter(id);
+    if (c == nullptr) {
+        return false;
+    }
+    info = InspectorMonkInfo{};
+    info.cell[0] = c->position.x;
+    info.cell[1] = c->position.y;
+    info.cell[2] = c->position.z;
+    return true;
+}
+
 } // namespace
 
 DevKeyHooks& GetDevKeyHooks() {
@@ -155,11 +240,13 @@ void PollDevHotKeys() {
     PollSinglePlay();
     if (gKeys.enabled != 0) {
         PollWorldCommands();
+        PollCharacterGroup();
     }
 }
 
 void InspectorStepMonk(int step) {
-    const int n = gHooks.monkCount();
+    const int n = gHooks.monkCount != nullptr ? gHooks.monkCount() : WorldMonkCount();
+    const auto exists = gHooks.characterExists != nullptr ? gHooks.characterExists : WorldHasCharacter;
     int id = gKeys.inspected == 0 ? kFirstMonkId - 1 : gKeys.inspected;
     std::uint16_t found = 0;
     for (int tries = 0; tries < n; ++tries) {
@@ -169,7 +256,7 @@ void InspectorStepMonk(int step) {
         } else if (id >= n + kFirstMonkId) {
             id = kFirstMonkId;
         }
-        if (gHooks.characterExists(static_cast<std::uint16_t>(id))) {
+        if (exists(static_cast<std::uint16_t>(id))) {
             found = static_cast<std::uint16_t>(id);
             break;
         }
@@ -184,6 +271,55 @@ std::uint16_t InspectedCharacter() {
 
 void InspectorSetCharacter(std::uint16_t id) {
     gKeys.inspected = id;
+}
+
+void InspectorControlMonk() {
+    if (gKeys.inspected != 0) {
+        gHooks.setControlledCharacter(gKeys.inspected);
+    }
+}
+
+void InspectorReleaseControl() {
+    const std::uint16_t local = GetLocalCharacterId();
+    gHooks.setControlledCharacter(local);
+    GameViewFollowCharacter(local);
+}
+
+void InspectorQueueMonkAnimation() {
+    if (Character* c = gKeys.inspected != 0 ? FindCharacter(gKeys.inspected) : nullptr) {
+        c->QueueAnimation(kInspectorAnimation, 0);
+    }
+}
+
+void InspectorShowMonkPath(bool on) {
+    if (gKeys.inspected != 0) {
+        gHooks.showMonkPath(gKeys.inspected, on);
+    }
+}
+
+void InspectorFormatLines(char lines[5][64]) {
+    for (int i = 0; i < 5; ++i) {
+        lines[i][0] = '\0';
+    }
+    InspectorMonkInfo m;
+    const auto info = gHooks.monkInfo != nullptr ? gHooks.monkInfo : StandInMonkInfo;
+    if (gKeys.inspected == 0 || !info(gKeys.inspected, m)) {
+        return;
+    }
+    std::snprintf(lines[0], 64, "%d", gKeys.inspected);
+    if (m.viewMode == 2) {
+        std::snprintf(lines[1], 64, "V = Full");
+    } else {
+        std::snprintf(lines[1], 64, "V = %d %d %d", m.viewRange[0], m.viewRange[1], m.viewRange[2]);
+    }
+    if (m.bounded) {
+        std::snprintf(lines[2], 64, "M = %d %d %d%s", m.moveRange[0], m.moveRange[1], m.moveRange[2],
+                      m.canBreak ? " CanBreak" : "");
+        std::snprintf(lines[4], 64, "H = %d %d %d", m.home[0], m.home[1], m.home[2]);
+    } else {
+        std::snprintf(lines[2], 64, "M = Full");
+    }
+    std::snprintf(lines[3], 64, "C = %d %d %d", m.cell[0], m.cell[1], m.cell[2]);
 }
 
 void DevKeysReset() {

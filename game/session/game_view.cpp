@@ -48,6 +48,8 @@ struct ViewState {
     bool dirty = false;
     std::uint16_t playerMask = 0;
     int mask = 0;
+    std::int16_t maskX = 0;
+    std::int16_t maskY = 0;
 };
 
 // One character drawn a layer away from its own cell.
@@ -510,10 +512,31 @@ const WorldMaskEntry* GameViewSelectedMaskEntry(const World& world) {
     return gView.playerMask != 0 ? WorldMaskEntryAt(world, gView.mask) : nullptr;
 }
 
+void GameViewCentrePlayerMask(std::int16_t x, std::int16_t y) {
+    if ((gView.maskX == 0 && gView.maskY == 0) || std::abs(x - gView.maskX) > 2 || std::abs(y - gView.maskY) > 2) {
+        gView.maskX = x;
+        gView.maskY = y;
+    }
+}
+
+bool GameViewPlayerMaskRect(const World& world, Rect16& rect, const std::uint8_t*& bytes) {
+    const WorldMaskEntry* mask = GameViewSelectedMaskEntry(world);
+    if (mask == nullptr || mask->data == nullptr || mask->width == 0 || mask->height == 0) {
+        return false;
+    }
+    const int left = gView.maskX - mask->width / 2;
+    const int top = gView.maskY - mask->height / 2;
+    rect = MakeRect16(left, top, left + mask->width, top + mask->height);
+    bytes = mask->data;
+    return true;
+}
+
 void GameViewLevelDisplayStarts() {
     if constexpr (program::kGame) {
         StatusBarLoadPictures();
         StatusBarInvalidate();
+        gView.maskX = 0;
+        gView.maskY = 0;
         GameViewSetPlayerMask(1);
         GameViewSelectMask(kLevelStartMask);
     }
@@ -805,6 +828,10 @@ void GameViewInstallGameHooks() {
         GameViewDrawObjectsBefore(cell, clip, flag);
     };
     world.endObjectDraw = [](const Rect16& clip) { GameViewEndDraw(clip); };
+    world.playerMask = [](Rect16& rect, const std::uint8_t*& bytes) {
+        const World* current = GetWorld();
+        return current != nullptr && GameViewPlayerMaskRect(*current, rect, bytes);
+    };
     SetWorldHooks(world);
     gHooks.findTarget = GameViewFindCharacter;
 }

@@ -97,6 +97,12 @@ std::uint16_t GameViewPlayerMaskOn();
 // past the list's end (the selection steps modulo 256 and can pass it).
 const WorldMaskEntry* GameViewSelectedMaskEntry(const World& world);
 
+// The local player's picture centre, told by its draw: the mask moves there when no centre is kept yet or
+// the new one is more than 2 pixels away in x or y, so a picture that shakes by a pixel keeps it still.
+void GameViewCentrePlayerMask(std::int16_t x, std::int16_t y);
+// The selected mask around the kept centre, in view pixels, with its bytes; false while there is none.
+bool GameViewPlayerMaskRect(const World& world, Rect16& rect, const std::uint8_t*& bytes);
+
 // In the game program, when a level's display starts: palette to the buffer, status bar refreshed, player
 // mask on, mask 4.
 void GameViewLevelDisplayStarts();

@@ -27,13 +27,23 @@ bool StandInPlayCommand() {
             world->playCommand = kCommandRunning;
         }
         break;
-    case kCommandLevelReady:
+    case kCommandLevelReady: {
         // Nobody moves the clock on before the players do; the level's time counts from its start.
         SetLevelSeconds(0);
         SetLevelClockRunning(true);
+        // A level without its player's character is looked at from the player's start cell, so the view
+        // still scrolls and takes its nudges.
+        GameViewTarget target;
+        const std::uint16_t local = GetLocalCharacterId();
+        const CellPoint start = WorldPlayerStartCell(*world, local < kWorldMaxPlayers ? local : 0);
+        if (GameViewFollowMode() == kFollowCharacter && !GameViewFindCharacter(local, target) &&
+            !(start == kUnsetCell)) {
+            GameViewFollowCell(start);
+        }
         world->playCommand = kCommandRunning;
         GameViewInvalidate();
         break;
+    }
     default:
         world->playCommand = kCommandRunning;
         break;

@@ -1,7 +1,8 @@
 #pragma once
 
 // What the game program's frame does until its play commands are in: the chosen level ('2') is loaded
-// and started, a started level ('F') runs with its clock going, the play step steps the World, and the
+// and started, a started level ('F') runs with its clock going (looked at from the player's start cell
+// while the player has no character), the play step steps the World, and the
 // network step tracks and updates the game view. The play-command dispatcher replaces all four hooks.
 #include <cstdint>
 

@@ -8,6 +8,7 @@
 #include "engine/display/screen.h"
 #include "engine/display/sprite_pack.h"
 #include "game/session/main_loop.h"
+#include "game/world/level_set.h"
 #include "game/world/world.h"
 
 namespace {
@@ -48,8 +49,10 @@ struct BarState {
 
 BarState gBar;
 
-// The World's own answers: the theme and gold of its level and the level's place in its set.
-void WorldValues(std::uint16_t, StatusBarValues& v) {
+// The World's own answers: the level clock, the theme and gold of its level, the level's place in its set
+// and the shown player's lives as its WorldPlayer keeps them (the players' own values come with them).
+void WorldValues(std::uint16_t characterId, StatusBarValues& v) {
+    v.levelSeconds = GetLevelSeconds();
     const World* world = GetWorld();
     if (world == nullptr || world->level == nullptr) {
         return;
@@ -58,6 +61,17 @@ void WorldValues(std::uint16_t, StatusBarValues& v) {
     v.goldTotal = world->level->totalGold;
     v.goldRemaining = world->level->remainingGold;
     v.versus = GetWorldRosterHooks().versusGame();
+    if (world->levelSet != nullptr) {
+        v.levelIndex = LevelSetGetCurrent(*world->levelSet);
+    }
+    for (const WorldPlayer* player : world->players) {
+        if (player != nullptr && player->number == characterId) {
+            v.hasCharacter = true;
+            v.isPlayer = true;
+            v.kind = 1;
+            v.lives = player->lives;
+        }
+    }
 }
 StatusBarValuesFn gValues = WorldValues;
 

@@ -15,6 +15,8 @@ inline constexpr std::uint16_t kDemoScreenType = 3000;
 inline constexpr std::int16_t kDemoScreen = 900;
 inline constexpr std::int16_t kDemoOverScreen = 901;
 inline constexpr std::int16_t kDemoDialog = 950;
+// The developers' object inspector (demo_inspector.cpp).
+inline constexpr std::int16_t kDemoInspectorScreen = 514;
 
 // Widget ids.
 inline constexpr std::uint16_t kDemoPanel = 1;

@@ -105,8 +105,9 @@ TEST_F(InputStateTest, VirtualKeysByTheirDirectInputCode) {
         {'A', 'A', 1},   {'Q', 'Q', 1},   {'0', '0', 1},   {'9', '9', 1},   {platform::VK_ESCAPE, 27, 1},
         {0x25, 0x25, 1}, {0x2E, 0x2E, 1}, {0x60, 0x60, 1}, {0x6F, 0x6F, 1}, {0x70, 0x70, 1},
         {0x7B, 0x7B, 1}, {0xBA, 0xBA, 1}, {0xDE, 0xDE, 1}, {0xA0, 16, 1},   {0xA1, 16, 1},
-        {0xA2, 17, 1},   {0xA3, 17, 1},   {0xA3, 0xA2, 0}, {0xA5, 0xA5, 1}, {'A', 'B', 0},
-        {0xA0, 17, 0},   {'A', 224, 0},   {'A', 255, 0},   {'A', 0x141, 0},
+        {0xA2, 17, 1},   {0xA3, 17, 1},   {0xA3, 0xA2, 0}, {0xA5, 0xA5, 1}, {0xA4, 18, 1},
+        {0xA5, 18, 1},   {'A', 'B', 0},   {0xA0, 17, 0},   {'A', 224, 0},   {'A', 255, 0},
+        {'A', 0x141, 0},
     };
     for (const Case& c : cases) {
         Key(c.pressed, true);

@@ -8,6 +8,9 @@
 
 #include "game/session/game_view.h"
 #include "game/session/main_loop.h"
+#include "game/world/character.h"
+#include "game/world/character_list.h"
+#include "game/world/world.h"
 #include "platform/window.h"
 
 namespace {
@@ -16,6 +19,8 @@ std::set<std::uint32_t> gKeys;
 std::vector<std::string> gMessages;
 std::vector<char> gCommands;
 std::set<std::uint16_t> gMonks;
+std::vector<std::string> gGroup;
+Character* gLocal = nullptr;
 
 class DevKeysTest : public ::testing::Test {
 protected:
@@ -27,12 +32,22 @@ protected:
         gMessages.clear();
         gCommands.clear();
         gMonks.clear();
+        gGroup.clear();
+        gLocal = nullptr;
         DevKeyHooks& h = GetDevKeyHooks();
         h.keyDown = [](std::uint32_t key) { return gKeys.count(key) != 0; };
         h.showMessage = [](const char* text) { gMessages.emplace_back(text); };
         h.setPlayCommand = [](char c) { gCommands.push_back(c); };
         h.monkCount = [] { return int(gMonks.size()); };
         h.characterExists = [](std::uint16_t id) { return gMonks.count(id) != 0; };
+        h.localCharacter = [] { return gLocal; };
+        h.changeForm = [](Character&) { gGroup.push_back("form"); };
+        h.itemEffect = [](Character&, int kind) { gGroup.push_back("effect " + std::to_string(kind)); };
+        h.fillInventories = [] { gGroup.push_back("fill"); };
+        h.setControlledCharacter = [](std::uint16_t id) { gGroup.push_back("control " + std::to_string(id)); };
+        h.showMonkPath = [](std::uint16_t id, bool on) {
+            gGroup.push_back("path " + std::to_string(id) + (on ? " on" : " off"));
+        };
         MainLoopReset();
         SetRunFlags(kRunFlagsPlaying);
     }
@@ -172,6 +187,111 @@ TEST_F(DevKeysTest, InspectorWrapsOverTheMonks) {
     InspectorSetCharacter(100);
     InspectorStepMonk(1);
     EXPECT_EQ(InspectedCharacter(), 100) << "with two Monks the ids wrap at 102";
+}
+
+TEST_F(DevKeysTest, TheCharacterGroupActsOnTheLocalCharacterOncePerKeyWhileAltIsHeld) {
+    Character local;
+    local.position = {3, 3, 5};
+    gLocal = &local;
+    SetDevHotKeysEnabled(1);
+    gKeys = {platform::VK_MENU};
+    struct Case {
+        std::uint32_t key;
+        const char* call; // null: the character's own queue
+    };
+    const Case cases[] = {{'B', "form"}, {'I', "effect 18"}, {'K', "effect 19"}, {'8', "fill"}};
+    for (const Case& c : cases) {
+        gGroup.clear();
+        gKeys.insert(c.key);
+        Frames(3);
+        gKeys.erase(c.key); // Alt stays down: the next key of the group acts at once
+        Frames(1);
+        EXPECT_EQ(gGroup, std::vector<std::string>{c.call}) << char(c.key);
+    }
+    gKeys.insert('T');
+    Frames(2);
+    EXPECT_EQ(local.queuedAnimation, kStateTeleport + CharacterGetFacing(local, 0));
+    gKeys.erase('T');
+    Frames(1);
+    local.queuedAnimation = 0;
+    local.animationId = kStateTeleport + 2; // already on its way
+    gKeys.insert('T');
+    Frames(1);
+    EXPECT_EQ(local.queuedAnimation, 0u);
+}
+
+TEST_F(DevKeysTest, TheCharacterGroupNeedsTheKeysSinglePlayAndACharacter) {
+    Character local;
+    gKeys = {platform::VK_MENU, 'B'};
+    gLocal = &local;
+    Frames(1);
+    EXPECT_TRUE(gGroup.empty()) << "developer keys off";
+    SetDevHotKeysEnabled(1);
+    GetDevKeyHooks().networkGame = [] { return true; };
+    Frames(1);
+    EXPECT_TRUE(gGroup.empty()) << "network game";
+    GetDevKeyHooks().networkGame = [] { return false; };
+    gLocal = nullptr;
+    Frames(1);
+    EXPECT_TRUE(gGroup.empty()) << "no character";
+    gKeys = {platform::VK_MENU, 'S'};
+    Frames(1);
+    gKeys = {platform::VK_MENU};
+    Frames(1);
+    gKeys = {platform::VK_MENU, 'S'};
+    Frames(1);
+    EXPECT_EQ(gMessages, std::vector<std::string>{"Scrolling Disabled"})
+        << "Alt used by Alt+S stays used until Alt goes up, whatever the group does";
+}
+
+TEST_F(DevKeysTest, InspectorOperationsAndLines) {
+    World* world = NewWorld();
+    ASSERT_NE(world, nullptr);
+    auto* monk = new Character;
+    monk->id = 101;
+    monk->position = {4, 5, 6};
+    ASSERT_EQ(world->actors->Insert(monk), 1);
+    char lines[5][64];
+    InspectorFormatLines(lines);
+    for (const auto& line : lines) {
+        EXPECT_STREQ(line, "") << "nobody inspected";
+    }
+    InspectorSetCharacter(101);
+    InspectorFormatLines(lines);
+    EXPECT_STREQ(lines[0], "101");
+    EXPECT_STREQ(lines[1], "V = Full");
+    EXPECT_STREQ(lines[2], "M = Full");
+    EXPECT_STREQ(lines[3], "C = 4 5 6");
+    EXPECT_STREQ(lines[4], "");
+    GetDevKeyHooks().monkInfo = [](std::uint16_t, InspectorMonkInfo& info) {
+        info.viewMode = 1;
+        info.viewRange[0] = 3;
+        info.viewRange[1] = 4;
+        info.viewRange[2] = 1;
+        info.bounded = true;
+        info.canBreak = true;
+        info.moveRange[0] = 5;
+        info.moveRange[1] = 6;
+        info.moveRange[2] = 2;
+        info.home[0] = 7;
+        info.home[1] = 8;
+        info.home[2] = 9;
+        return true;
+    };
+    InspectorFormatLines(lines);
+    EXPECT_STREQ(lines[1], "V = 3 4 1");
+    EXPECT_STREQ(lines[2], "M = 5 6 2 CanBreak");
+    EXPECT_STREQ(lines[4], "H = 7 8 9");
+
+    InspectorQueueMonkAnimation();
+    EXPECT_EQ(monk->queuedAnimation, kInspectorAnimation);
+    InspectorControlMonk();
+    InspectorShowMonkPath(true);
+    SetLocalCharacterId(0);
+    InspectorReleaseControl();
+    EXPECT_EQ(gGroup, (std::vector<std::string>{"control 101", "path 101 on", "control 0"}));
+    EXPECT_TRUE(GameViewIsFollowing(0));
+    DeleteWorld(world);
 }
 
 } // namespace

@@ -4,9 +4,13 @@
 
 #include "engine/display/primitives.h"
 #include "engine/display/tests/display_fixture.h"
+#include "game/session/game_core.h"
+#include "game/session/game_events.h"
 #include "game/session/main_loop.h"
 #include "game/session/status_bar.h"
+#include "game/world/level.h"
 #include "game/world/world.h"
+#include "game/world/world_hooks.h"
 
 namespace {
 
@@ -176,6 +180,41 @@ TEST(GameViewMasks, LevelStartSelectsMaskFourAndAnIndexPastTheListDrawsNone) {
     GameViewReset();
 }
 
+TEST(GameViewMasks, TheMaskSitsOnThePicturesCentreAndIgnoresShakesOfTwoPixels) {
+    GameViewReset();
+    const std::vector<std::uint8_t> bytes(40 * 20, 1);
+    WorldMaskEntry entries[5];
+    entries[4].width = 40;
+    entries[4].height = 20;
+    entries[4].data = bytes.data();
+    World world;
+    world.maskTable = entries;
+    world.maskCount = 5;
+    Rect16 rect;
+    const std::uint8_t* data = nullptr;
+    EXPECT_FALSE(GameViewPlayerMaskRect(world, rect, data)) << "off until a level's display starts";
+    GameViewLevelDisplayStarts();
+    struct Case {
+        std::int16_t x, y;
+        Rect16 expected;
+    };
+    const Case cases[] = {{100, 50, {80, 40, 120, 60}},
+                          {102, 48, {80, 40, 120, 60}},
+                          {103, 50, {83, 40, 123, 60}},
+                          {103, 53, {83, 43, 123, 63}},
+                          {101, 51, {83, 43, 123, 63}}};
+    for (const Case& c : cases) {
+        GameViewCentrePlayerMask(c.x, c.y);
+        ASSERT_TRUE(GameViewPlayerMaskRect(world, rect, data));
+        EXPECT_EQ(rect, c.expected) << c.x << "," << c.y;
+        EXPECT_EQ(data, bytes.data());
+    }
+    entries[4].data = nullptr;
+    EXPECT_FALSE(GameViewPlayerMaskRect(world, rect, data)) << "a mask without bytes is none";
+    world.maskTable = nullptr;
+    GameViewReset();
+}
+
 TEST_F(GameViewTest, RectanglesOfBothPrograms) {
     EXPECT_EQ(GameViewRectFor(Rect16{0, 0, 640, 480}), (Rect16{0, 0, 640, 440}));
     EXPECT_EQ(GameViewRectFor(Rect16{0, 0, 800, 600}), (Rect16{0, 0, 640, 440}));
@@ -320,6 +359,49 @@ TEST_F(GameViewTest, TheBarIsPresentedAtItsOwnPlaceBelowTheView) {
     GameViewUpdate();
     EXPECT_EQ(CountBack(Rect16{0, 440, 640, 480}, kMarker), 0) << "the bar's picture covers its rows";
     EXPECT_EQ(CountBack(Rect16{0, 0, 640, 440}, kMarker), 640 * 440) << "the view was not asked for";
+}
+
+TEST_F(GameViewTest, TheGameCoreStartsLocksInvalidatesAndTakesDownTheView) {
+    SetScreenRect(Rect16{0, 0, 640, 480});
+    ASSERT_EQ(BackBufferCreate(), 0);
+    GameCoreReset();
+    GameEventsReset();
+    bool worldDown = false;
+    static bool* down = nullptr;
+    down = &worldDown;
+    GetGameCoreHooks().takeDownGame = [] { *down = true; };
+    GameViewInstallGameHooks();
+    GetGameCoreHooks().startGameView();
+    EXPECT_NE(GameViewBuffer(), 0u);
+    EXPECT_NE(StatusBarDirtyList(), 0u);
+
+    World* world = NewWorld();
+    ASSERT_NE(world, nullptr);
+    world->level = world->ownedLevel = CreateLevel(0, kUnsetCell, kUnsetCell, 0, -1, 4, 4);
+    ASSERT_NE(world->level, nullptr);
+    world->level->viewLocked = 1;
+    world->level->viewLockX = 200;
+    world->level->viewLockY = -40;
+    GetGameEventHooks().lockGameViewToLevel();
+    EXPECT_EQ(Origin(), (LevelPixel{200, -40}));
+    EXPECT_EQ(GameViewIsScrolling(), 0);
+    GameViewUpdate();
+    GetGameEventHooks().invalidateGameView();
+    DirtyRectSetCurrent(GameViewDirtyList());
+    Rect16 rects[8];
+    ASSERT_EQ(DirtyRectGetAddSet(rects, 8), 1);
+    EXPECT_EQ(rects[0], GameViewRect());
+    DirtyRectSetCurrent(0);
+    DeleteWorld(world);
+
+    GetGameCoreHooks().takeDownGame();
+    EXPECT_TRUE(worldDown) << "the World goes first";
+    EXPECT_EQ(GameViewBuffer(), 0u);
+    EXPECT_EQ(StatusBarDirtyList(), 0u);
+    GameCoreReset();
+    GameEventsReset();
+    ResetWorldPartHooks();
+    ResetWorldHooks();
 }
 
 } // namespace
