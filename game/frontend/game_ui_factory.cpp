@@ -10,6 +10,7 @@
 #include "game/frontend/main_menu_screen.h"
 #include "game/frontend/options_screen.h"
 #include "game/frontend/title_movie_screen.h"
+#include "game/session/object_inspector.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ constexpr GameScreenClass kScreenClasses[] = {
     {kScreenTypeOptions, UiMakeScreen<OptionsScreen>},
     {kScreenTypeControls, UiMakeScreen<ControlsScreen>},
     {kScreenTypeTitleMovie, UiMakeScreen<TitleMovieScreen>},
+    {kScreenTypeObjectInspector, MakeObjectInspectorScreen},
     {kScreenTypeMessageDialog, UiMakeScreen<MessageDialogScreen>},
 };
 

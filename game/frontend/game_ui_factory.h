@@ -18,7 +18,6 @@ inline constexpr std::uint16_t kScreenTypeLevelChoice = 1025;
 inline constexpr std::uint16_t kScreenTypeTitleMovie = 1030;
 inline constexpr std::uint16_t kScreenTypePauseMenu = 1040;
 inline constexpr std::uint16_t kScreenTypeLevelEnd = 1045;
-inline constexpr std::uint16_t kScreenTypeObjectInspector = 1050;
 inline constexpr std::uint16_t kScreenTypeStandings = 1065;
 inline constexpr std::uint16_t kScreenTypeBestTimes = 1070;
 

@@ -9,6 +9,7 @@
 #include "game/frontend/options_screen.h"
 #include "game/frontend/tests/front_end_fixture.h"
 #include "game/frontend/title_movie_screen.h"
+#include "game/session/object_inspector.h"
 #include "tools/fixtures/xui_writer.h"
 
 namespace {
@@ -46,6 +47,7 @@ TEST_F(GameUiFactoryTest, EachScreenTypeBuildsItsClassInBothByteOrders) {
         {kScreenTypeOptions, typeid(OptionsScreen).name()},
         {kScreenTypeControls, typeid(ControlsScreen).name()},
         {kScreenTypeTitleMovie, typeid(TitleMovieScreen).name()},
+        {kScreenTypeObjectInspector, typeid(ObjectInspectorScreen).name()},
         {1060, "MessageDialogScreen"},
     };
     for (bool big : {false, true}) {
@@ -76,8 +78,7 @@ TEST_F(GameUiFactoryTest, NoneBuildsNothingAndOtherCodesGoBackToTheBase) {
         ByteStream s2 = Raw(none.Data());
         EXPECT_EQ(gameFactory_->CreateWidget(s2, swap), nullptr);
         // Screens the game does not build yet reach the base, which reads the code again and builds none.
-        for (std::uint16_t type :
-             {kScreenTypeSessionBrowser, kScreenTypeLobby, kScreenTypeObjectInspector, std::uint16_t(3000)}) {
+        for (std::uint16_t type : {kScreenTypeSessionBrowser, kScreenTypeLobby, std::uint16_t(3000)}) {
             fixtures::XuiWriter w(big);
             w.Code(type).Code(0x1234);
             ByteStream stream = Raw(w.Data());
