@@ -327,6 +327,7 @@ void MainLoopReset() {
     h.sendLocalControls = [] {};
     h.gamePlayStep = [] {};
     h.gameNetStep = [] {};
+    h.pollDevHotKeys = [] {};
     h.runFrame = [] {
         gHooks.inputPollAll();
         FrameTick();
@@ -334,7 +335,6 @@ void MainLoopReset() {
             gHooks.pollDevHotKeys();
         }
     };
-    h.pollDevHotKeys = [] {};
     h.netSendBundles = [] {};
     h.netApplyWorldMessages = [](std::uint16_t) {};
     h.discardSoundRecords = [] {};
