@@ -11,7 +11,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 
 // Run before the shared mouse, key and timer events.
 void EditorExercise(UiScreen& screen) {
