@@ -82,3 +82,29 @@ UiScreen* OpenYesNoDialog(const char* line1, const char* line2, YesNoCallback ca
     SetUpYesNoDialog(dialog, line1, line2, callback, pictureFrame);
     return dialog;
 }
+
+UiScreen* OpenNoticeDialog(const char* line1, const char* line2, YesNoCallback callback) {
+    UiScreen* dialog = PushMenuScreen(kScreenMessageDialog);
+    SetUpNoticeDialog(dialog, line1, line2, callback);
+    return dialog;
+}
+
+namespace {
+
+bool gLobbyPicture = false;
+bool gExtraLevels = false;
+
+} // namespace
+
+bool GetLobbyPictureFlag() {
+    return gLobbyPicture;
+}
+void SetLobbyPictureFlag(bool on) {
+    gLobbyPicture = on;
+}
+bool GetExtraLevelsFlag() {
+    return gExtraLevels;
+}
+void SetExtraLevelsFlag(bool on) {
+    gExtraLevels = on;
+}

@@ -31,9 +31,21 @@ inline constexpr std::uint32_t kDialogPack = 554;
 inline constexpr std::uint16_t kDialogYesFrame = 30;
 inline constexpr std::uint16_t kDialogNoFrame = 33;
 inline constexpr std::uint16_t kDialogQuitPictureFrame = 20;
+inline constexpr std::uint32_t kDialogButtonPack = 580; // the one-button dialog's button
+inline constexpr std::uint16_t kDialogButtonFirstFrame = 3;
 using YesNoCallback = void (*)(std::uint16_t button, std::uint32_t reserved);
 UiScreen* OpenYesNoDialog(const char* line1, const char* line2, YesNoCallback callback,
                           std::uint16_t pictureFrame = kDialogQuitPictureFrame);
 // The dialog's parts set as OpenYesNoDialog says; nothing for a screen of another class.
 void SetUpYesNoDialog(UiScreen* dialog, const char* line1, const char* line2, YesNoCallback callback,
                       std::uint16_t pictureFrame);
+// Two lines and one button (the Enter key) whose press goes to the callback.
+UiScreen* OpenNoticeDialog(const char* line1, const char* line2, YesNoCallback callback);
+void SetUpNoticeDialog(UiScreen* dialog, const char* line1, const char* line2, YesNoCallback callback);
+
+// Program-wide flags the main menu's typed codes set: the lobby's slideshow keeps to its rare picture, and
+// the level choice shows the extra levels' pictures.
+bool GetLobbyPictureFlag();
+void SetLobbyPictureFlag(bool on);
+bool GetExtraLevelsFlag();
+void SetExtraLevelsFlag(bool on);

@@ -19,3 +19,15 @@ void SetUpYesNoDialog(UiScreen* screen, const char* line1, const char* line2, Ye
     dialog->SetMessageDialogHotkeys('y', 'n', 0);
     dialog->SetMessageDialogCallback(callback);
 }
+
+void SetUpNoticeDialog(UiScreen* screen, const char* line1, const char* line2, YesNoCallback callback) {
+    auto* dialog = dynamic_cast<MessageDialogScreen*>(screen);
+    if (dialog == nullptr) {
+        return;
+    }
+    dialog->SetMessageDialogLine(0, line1 != nullptr ? line1 : "");
+    dialog->SetMessageDialogLine(1, line2 != nullptr ? line2 : "");
+    dialog->SetMessageDialogButtons(kDialogButtonPack, kDialogButtonFirstFrame, 0, 0, 0, 0);
+    dialog->SetMessageDialogHotkeys('\r', 0, 0);
+    dialog->SetMessageDialogCallback(callback);
+}
