@@ -193,14 +193,9 @@ platform::LRESULT Enter() {
     gFactory = gHooks.makeUiFactory ? gHooks.makeUiFactory() : new (std::nothrow) UiFactoryBase();
     gManager = new (std::nothrow) UiManager();
     OpenUiResourceFile();
-    UiScreen* title = ReplaceTop(kScreenTitle);
+    ReplaceTop(kScreenTitle);
     SessionRosterResetLevel(GetSessionRoster());
     UiModeOn();
-    if (title == nullptr && SessionRosterGetLevelSet(GetSessionRoster()) != nullptr) {
-        // Until the title screen exists, the game goes straight into the first level, when there is one.
-        SetUpSinglePlayerRoster();
-        PostGameEvent(kGameEventStartGame);
-    }
     return 1;
 }
 

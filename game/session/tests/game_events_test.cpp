@@ -316,30 +316,24 @@ TEST_F(GameEventsTest, ChatEntryTakesCharactersAndClosesOnEnterOrEscape) {
     EXPECT_EQ(cleared, 2);
 }
 
-TEST_F(GameEventsTest, EnterWithoutATitleScreenGoesIntoTheFirstLevelAndLeaveEndsIt) {
+TEST_F(GameEventsTest, EnterWaitsInTheMenusEvenWithALevelSetAndLeaveEndsAGame) {
     manager_->Release();
     manager_ = nullptr;
-    // Without any level set there is nothing to go into: the game waits in its menus.
-    EXPECT_EQ(GameModeHandler(window_, kMsgHandlerEnter, 0, 0), 1);
-    EXPECT_EQ(GetPendingGameEvent(), 0);
-    EXPECT_EQ(GameModeHandler(window_, kMsgHandlerLeave, 0, 0), 1);
-
     SetRosterLevelSetHooks(fakesets::Hooks());
-    PlayerSettingsSetName("Solo");
-    EXPECT_EQ(GameModeHandler(window_, kMsgHandlerEnter, 0, 0), 1);
+    SessionRosterSetLevelSet(GetSessionRoster(), GetRosterLevelSetHooks().load(18008));
     ASSERT_NE(SessionRosterGetLevelSet(GetSessionRoster()), nullptr);
-    EXPECT_EQ(fakesets::Fake(SessionRosterGetLevelSet(GetSessionRoster()))->id, 18008u);
+    EXPECT_EQ(GameModeHandler(window_, kMsgHandlerEnter, 0, 0), 1);
+    // The game starts from its title screen and menus, never straight in a level.
+    EXPECT_EQ(GetPendingGameEvent(), 0);
     ASSERT_NE(GetUiManager(), nullptr);
     EXPECT_EQ(GetUiMode(), 1);
     EXPECT_GT(WindowTimerRemaining(window_, kUiTickTimer), -1);
-    EXPECT_EQ(GetPendingGameEvent(), kGameEventStartGame);
-    EXPECT_STREQ(GetSessionRoster().players[0].GetName(), "Solo");
+    PostGameEvent(kGameEventStartGame);
     DispatchGameEvent();
     EXPECT_TRUE(worldUp);
     EXPECT_EQ(GameModeHandler(window_, kMsgHandlerLeave, 0, 0), 1);
     EXPECT_FALSE(worldUp);
     EXPECT_EQ(GetUiManager(), nullptr);
-    PlayerSettingsSetName("VIDOD");
     SessionRosterClear(GetSessionRoster());
     SetRosterLevelSetHooks({});
     EXPECT_EQ(fakesets::Live(), 0);
