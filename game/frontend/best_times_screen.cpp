@@ -4,6 +4,7 @@
 
 #include "engine/ui/cursor.h"
 #include "engine/ui/ui_manager.h"
+#include "game/frontend/game_ui_factory.h"
 #include "game/frontend/screen_parts.h"
 #include "game/session/game_events.h"
 
@@ -62,7 +63,7 @@ std::uint16_t BestTimesScreen::Close() {
 }
 
 int ShowBestTimesScreen(const char* levelName, std::int64_t previousBest, std::uint32_t seconds, int place) {
-    auto* screen = dynamic_cast<BestTimesScreen*>(PushMenuScreen(kBestTimesScreenNumber));
+    auto* screen = dynamic_cast<BestTimesScreen*>(PushMenuScreen(kScreenBestTimes));
     if (screen == nullptr) {
         return 0;
     }

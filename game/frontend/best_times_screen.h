@@ -7,8 +7,6 @@
 
 #include "engine/ui/widget.h"
 
-inline constexpr std::uint16_t kScreenTypeBestTimesScreen = 1070;
-inline constexpr std::int16_t kBestTimesScreenNumber = 517;
 inline constexpr std::uint16_t kBestTimesLevelName = 1741;
 inline constexpr std::uint16_t kBestTimesPrevious = 1742;
 inline constexpr std::uint16_t kBestTimesNew = 1743;

@@ -5,10 +5,14 @@
 #include "engine/ui/message_dialog.h"
 #include "engine/ui/ui_layout.h"
 #include "engine/ui/ui_manager.h"
+#include "game/frontend/best_times_screen.h"
 #include "game/frontend/controls_screen.h"
 #include "game/frontend/key_binding_widget.h"
+#include "game/frontend/lobby_screen.h"
 #include "game/frontend/main_menu_screen.h"
 #include "game/frontend/options_screen.h"
+#include "game/frontend/pause_menu_screen.h"
+#include "game/frontend/player_slot_widget.h"
 #include "game/frontend/title_movie_screen.h"
 
 namespace {
@@ -24,10 +28,14 @@ constexpr GameScreenClass kScreenClasses[] = {
     {kScreenTypeControls, UiMakeScreen<ControlsScreen>},
     {kScreenTypeTitleMovie, UiMakeScreen<TitleMovieScreen>},
     {kScreenTypeMessageDialog, UiMakeScreen<MessageDialogScreen>},
+    {kScreenTypeLobby, UiMakeScreen<LobbyScreen>},
+    {kScreenTypePauseMenu, UiMakeScreen<PauseMenuScreen>},
+    {kScreenTypeBestTimes, UiMakeScreen<BestTimesScreen>},
 };
 
 constexpr GameWidgetClass kWidgetClasses[] = {
     {kWidgetTypeKeyBinding, MakeWidget<KeyBindingWidget>},
+    {kWidgetTypePlayerSlot, MakeWidget<PlayerSlotWidget>},
 };
 
 } // namespace

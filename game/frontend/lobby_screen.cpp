@@ -8,6 +8,8 @@
 #include "engine/ui/ui_labels.h"
 #include "engine/ui/ui_manager.h"
 #include "engine/ui/ui_scrolling.h"
+#include "game/frontend/game_ui_factory.h"
+#include "game/frontend/main_menu_screen.h"
 #include "game/frontend/player_slot_widget.h"
 #include "game/frontend/screen_parts.h"
 #include "game/session/game_core.h"
@@ -24,7 +26,6 @@
 
 namespace {
 
-constexpr std::int16_t kScreenLevelChoiceMenu = 507;
 constexpr std::uint16_t kLevelChoiceChoosing = 16;
 constexpr std::size_t kLevelTextShown = 15;
 constexpr std::size_t kLevelTextCut = 12;
@@ -122,6 +123,7 @@ LobbyScreen::~LobbyScreen() {
     if (gEjectLobby == this) {
         gEjectLobby = nullptr;
     }
+    SetLobbyPictureFlag(0);
 }
 
 std::uint16_t LobbyScreen::Read(ByteStream& stream, std::uint16_t swap, std::uint16_t top) {
@@ -605,7 +607,7 @@ std::uint16_t LobbyScreen::HandleEvent(const UiEvent& event) {
         return 1;
     case kLobbyChooseLevel:
         if (UiManager* manager = GetUiManager()) {
-            if (UiScreen* choice = manager->ReplaceScreen(kScreenLevelChoiceMenu)) {
+            if (UiScreen* choice = manager->ReplaceScreen(kScreenLevelChoice)) {
                 choice->SetMode(kLevelChoiceChoosing);
             }
         }
@@ -676,7 +678,7 @@ void LobbyScreen::SlideshowTick() {
     } else if (slide_ == kRareSlide) {
         next = 0;
     }
-    if (GetLobbyPictureFlag()) {
+    if (GetLobbyPictureFlag() != 0) {
         next = kRareSlide;
     }
     slide_ = next;

@@ -13,9 +13,6 @@
 class PlayerSlotWidget;
 class TextItem;
 
-inline constexpr std::uint16_t kScreenTypeLobbyScreen = 1020;
-inline constexpr std::int16_t kLobbyScreenNumber = 506;
-
 inline constexpr std::uint16_t kLobbyModeSingle = 7;
 inline constexpr std::uint16_t kLobbyModeHost = 8;
 inline constexpr std::uint16_t kLobbyModeClient = 9;

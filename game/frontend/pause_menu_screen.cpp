@@ -1,6 +1,7 @@
 #include "game/frontend/pause_menu_screen.h"
 
 #include "engine/ui/ui_manager.h"
+#include "game/frontend/game_ui_factory.h"
 #include "game/frontend/screen_parts.h"
 #include "game/session/dev_keys.h"
 #include "game/session/game_core.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr std::int16_t kScreenOptionsMenu = 502;
 constexpr char kPlayCommandHostQuit = 'B';
 
 struct HotKey {
@@ -25,6 +25,23 @@ struct HotKey {
 };
 constexpr HotKey kHotKeys[] = {
     {'l', kPauseLoad}, {'s', kPauseSave}, {'o', kPauseOptions}, {'r', kPauseResume}, {'q', kPauseQuit}};
+
+constexpr CheatCodeTable kCodes = {{
+    {"devmode"},
+    {"azure"},
+    {"ember"},
+    {"frost"},
+    {"jade"},
+}};
+
+bool IsHotKey(char c) {
+    for (const HotKey& h : kHotKeys) {
+        if (h.key == c) {
+            return true;
+        }
+    }
+    return false;
+}
 
 void QuitAnswered(std::uint16_t button, std::uint32_t) {
     // Only the dialog goes: a no leaves the menu up.
@@ -38,6 +55,10 @@ void QuitAnswered(std::uint16_t button, std::uint32_t) {
 }
 
 } // namespace
+
+const CheatCodeTable& PauseMenuCheatCodes() {
+    return kCodes;
+}
 
 void PauseMenuQuit() {
     if (NetGetMode() != kNetModeSingle && NetIsHost()) {
@@ -73,6 +94,16 @@ std::uint16_t PauseMenuScreen::KeyUp(const UiEvent& event) {
 
 std::uint16_t PauseMenuScreen::Char(const UiEvent& event) {
     const char c = static_cast<char>(event.wParam & 0xFF);
+    int completed = -1;
+    switch (CheatCodeType(kCodes, code_, c, IsHotKey(c), completed)) {
+    case CheatStep::kComplete:
+        CodeCompleted(completed);
+        return 1;
+    case CheatStep::kTaken:
+        return 1;
+    case CheatStep::kNotTaken:
+        break;
+    }
     for (const HotKey& h : kHotKeys) {
         if (h.key == c) {
             PressWidget(h.widget);
@@ -83,6 +114,7 @@ std::uint16_t PauseMenuScreen::Char(const UiEvent& event) {
 }
 
 void PauseMenuScreen::CodeCompleted(int entry) {
+    lastCode_ = entry;
     if (entry == 0) {
         PlaySample(kPauseCodeSample);
         SetDevHotKeysEnabled(1);
@@ -109,7 +141,7 @@ std::uint16_t PauseMenuScreen::HandleEvent(const UiEvent& event) {
         return 1;
     case kPauseOptions:
         if (UiManager* manager = GetUiManager()) {
-            manager->ReplaceScreen(kScreenOptionsMenu);
+            manager->ReplaceScreen(kScreenOptions);
         }
         return 1;
     case kPauseResume:

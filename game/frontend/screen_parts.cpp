@@ -88,23 +88,3 @@ UiScreen* OpenNoticeDialog(const char* line1, const char* line2, YesNoCallback c
     SetUpNoticeDialog(dialog, line1, line2, callback);
     return dialog;
 }
-
-namespace {
-
-bool gLobbyPicture = false;
-bool gExtraLevels = false;
-
-} // namespace
-
-bool GetLobbyPictureFlag() {
-    return gLobbyPicture;
-}
-void SetLobbyPictureFlag(bool on) {
-    gLobbyPicture = on;
-}
-bool GetExtraLevelsFlag() {
-    return gExtraLevels;
-}
-void SetExtraLevelsFlag(bool on) {
-    gExtraLevels = on;
-}

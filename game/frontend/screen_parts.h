@@ -42,10 +42,3 @@ void SetUpYesNoDialog(UiScreen* dialog, const char* line1, const char* line2, Ye
 // Two lines and one button (the Enter key) whose press goes to the callback.
 UiScreen* OpenNoticeDialog(const char* line1, const char* line2, YesNoCallback callback);
 void SetUpNoticeDialog(UiScreen* dialog, const char* line1, const char* line2, YesNoCallback callback);
-
-// Program-wide flags the main menu's typed codes set: the lobby's slideshow keeps to its rare picture, and
-// the level choice shows the extra levels' pictures.
-bool GetLobbyPictureFlag();
-void SetLobbyPictureFlag(bool on);
-bool GetExtraLevelsFlag();
-void SetExtraLevelsFlag(bool on);
