@@ -13,6 +13,7 @@
 #include "game/frontend/options_screen.h"
 #include "game/frontend/pause_menu_screen.h"
 #include "game/frontend/player_slot_widget.h"
+#include "game/frontend/session_browser_screen.h"
 #include "game/frontend/title_movie_screen.h"
 
 namespace {
@@ -28,6 +29,7 @@ constexpr GameScreenClass kScreenClasses[] = {
     {kScreenTypeControls, UiMakeScreen<ControlsScreen>},
     {kScreenTypeTitleMovie, UiMakeScreen<TitleMovieScreen>},
     {kScreenTypeMessageDialog, UiMakeScreen<MessageDialogScreen>},
+    {kScreenTypeSessionBrowser, UiMakeScreen<SessionBrowserScreen>},
     {kScreenTypeLobby, UiMakeScreen<LobbyScreen>},
     {kScreenTypePauseMenu, UiMakeScreen<PauseMenuScreen>},
     {kScreenTypeBestTimes, UiMakeScreen<BestTimesScreen>},
