@@ -14,6 +14,7 @@
 #include "game/frontend/pause_menu_screen.h"
 #include "game/frontend/player_slot_widget.h"
 #include "game/frontend/session_browser_screen.h"
+#include "game/frontend/standings_screen.h"
 #include "game/frontend/title_movie_screen.h"
 
 namespace {
@@ -32,6 +33,7 @@ constexpr GameScreenClass kScreenClasses[] = {
     {kScreenTypeSessionBrowser, UiMakeScreen<SessionBrowserScreen>},
     {kScreenTypeLobby, UiMakeScreen<LobbyScreen>},
     {kScreenTypePauseMenu, UiMakeScreen<PauseMenuScreen>},
+    {kScreenTypeStandings, UiMakeScreen<StandingsScreen>},
     {kScreenTypeBestTimes, UiMakeScreen<BestTimesScreen>},
 };
 
