@@ -45,11 +45,6 @@ bool IsKeyOrMouse(std::uint32_t message) {
            (message >= platform::WM_KEYDOWN && message <= platform::WM_DEADCHAR);
 }
 
-void RunFrame() {
-    gHooks.inputPollAll();
-    FrameTick();
-}
-
 // Counts a level second every 15 play steps on the side that runs the world.
 void CountLevelTime() {
     if (!gHooks.isSimulating() || gLevelClockRunning == 0) {
@@ -84,7 +79,7 @@ void MainLoop() {
             idle = gPumpIdle;
         }
         if ((gRunFlags & kRunFrames) != 0) {
-            RunFrame();
+            gHooks.runFrame();
             if ((gRunFlags & (kRunMenus | kRunInactive)) == 0 && PlayPumpStep() == platform::WM_QUIT) {
                 return;
             }
@@ -264,6 +259,19 @@ int GetJoinWait() {
     return gJoinWait;
 }
 
+void SetJoinWait(int waiting) {
+    gJoinWait = waiting != 0 ? 1 : 0;
+}
+
+void ResetLevelSteps() {
+    gLastPlayStep = gLastNetStep = 0;
+    gLevelClockRunning = gLevelSteps = gLevelSeconds = 0;
+}
+
+bool NetStepRanThisLevel() {
+    return gLastNetStep != 0;
+}
+
 void SetLocalCharacterId(std::uint16_t id) {
     gLocalCharacter = id;
 }
@@ -310,6 +318,10 @@ void MainLoopReset() {
     h.sendLocalControls = [] {};
     h.gamePlayStep = [] {};
     h.gameNetStep = [] {};
+    h.runFrame = [] {
+        gHooks.inputPollAll();
+        FrameTick();
+    };
     h.netSendBundles = [] {};
     h.netApplyWorldMessages = [](std::uint16_t) {};
     h.discardSoundRecords = [] {};

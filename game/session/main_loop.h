@@ -40,6 +40,8 @@ struct SessionHooks {
     std::function<void()> sendLocalControls;
     std::function<void()> gamePlayStep;
     std::function<void()> gameNetStep;
+    // The frame of a pass with RunFlags bit 2; the stand-in polls the devices and ticks.
+    std::function<void()> runFrame;
     // The editor's steps.
     std::function<void()> netSendBundles;
     std::function<void(std::uint16_t type)> netApplyWorldMessages;
@@ -89,6 +91,11 @@ void SetLevelSeconds(std::uint32_t seconds);
 std::uint32_t GetLevelStepCounter();
 
 int GetJoinWait();
+void SetJoinWait(int waiting);
+// A level load: both step stamps, the level-running flag, the level clock and the step counter to 0.
+void ResetLevelSteps();
+// Whether the network step has run since the level was loaded.
+bool NetStepRanThisLevel();
 void SetLocalCharacterId(std::uint16_t id);
 std::uint16_t GetLocalCharacterId();
 

@@ -21,6 +21,7 @@
 #include "game/session/session_roster.h"
 #include "game/session/world_sync_decoder.h"
 #include "game/world/change_record.h"
+#include "game/world/play_command.h"
 #include "game/world/world.h"
 
 namespace {
@@ -28,7 +29,6 @@ namespace {
 constexpr std::uint16_t kEventLevelArrived = 1;
 constexpr std::uint16_t kEventGameEnds = 4;
 constexpr std::uint16_t kEventStandings = 11;
-constexpr std::uint16_t kPlayCommandRunning = '\n';
 constexpr std::uint32_t kKillTableSize = 16;
 constexpr std::uint32_t kTextColourOffset = 24;
 constexpr std::uint32_t kTextColours = 8;
@@ -48,7 +48,7 @@ DispatchState g;
 
 bool GameRuns() {
     const World* world = GetWorld();
-    return world != nullptr && world->playCommand == kPlayCommandRunning;
+    return world != nullptr && world->playCommand == kPlayRunning;
 }
 
 void QueuePayload(const NetMessage& message) {
@@ -187,7 +187,8 @@ void NetDispatchGame(NetMessage* message) {
         HandleText(*message, program::kEditor || runs);
         break;
     case kNetMsgPlayCommand:
-        if (World* world = GetWorld()) {
+        // An unknown character would stay in place and hold every frame from then on.
+        if (World* world = GetWorld(); world != nullptr && IsPlayCommand(NetGetU16(*message, kNetHeaderSize))) {
             world->playCommand = NetGetU16(*message, kNetHeaderSize);
             world->commandArgument = NetGetU16(*message, kNetHeaderSize + 2);
         }

@@ -6,10 +6,13 @@
 #include <vector>
 
 #include "engine/core/memory_handles.h"
+#include "game/session/net_dispatch.h"
 #include "game/session/net_message.h"
 #include "game/session/net_mode.h"
 #include "game/session/net_queue.h"
 #include "game/session/zero_run.h"
+#include "game/world/play_command.h"
+#include "game/world/world.h"
 
 namespace {
 
@@ -30,6 +33,19 @@ void TakeBundle(const NetMessage& m, const NetHeader& h) {
             __builtin_trap(); // a part the view let through must unpack
         }
         NetQueueInsert(r);
+    }
+}
+
+// Whatever the host sends, the World's command stays one the dispatcher knows, so no frame is held for ever.
+void TakePlayCommand(NetMessage& m) {
+    World* world = GetWorld() != nullptr ? GetWorld() : NewWorld();
+    if (world == nullptr) {
+        return;
+    }
+    world->playCommand = '\n';
+    NetDispatchGame(&m);
+    if (!IsPlayCommand(world->playCommand)) {
+        __builtin_trap();
     }
 }
 
@@ -56,6 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         if (h.type == kNetMsgWorldBundle || h.type == kNetMsgStateBundle) {
             TakeBundle(m, h);
+        } else if (h.type == kNetMsgPlayCommand) {
+            TakePlayCommand(m);
         } else if (h.type == kNetMsgControls) {
             NetQueueInsert(NewReceivedMessage(h, bytes.data() + kNetHeaderSize, m.length - kNetHeaderSize));
         }

@@ -1,0 +1,287 @@
+#include "game/frontend/game_frame.h"
+
+#include <algorithm>
+
+#include "engine/sound/positional_sounds.h"
+#include "engine/ui/input_state.h"
+#include "engine/ui/main_window.h"
+#include "game/frontend/tests/play_fixture.h"
+#include "game/session/net_queue.h"
+#include "game/session/player_table.h"
+#include "tools/fixtures/net_messages.h"
+
+namespace {
+
+platform::LRESULT QuietProc(platform::HWND hwnd, std::uint32_t message, platform::WPARAM w, platform::LPARAM l) {
+    return platform::DefWindowProc(hwnd, message, w, l);
+}
+
+class GameFrameTest : public PlayTest {
+protected:
+    void SetUp() override {
+        PlayTest::SetUp();
+        platform::WNDCLASS cls;
+        cls.lpfnWndProc = QuietProc;
+        cls.lpszClassName = "GameFrameTest";
+        platform::RegisterClass(cls);
+        window_ = platform::CreateWindowEx(0, "GameFrameTest", "frame", 0, 0, 0, 640, 480);
+        SetMainWindow(window_);
+        platform::SetActiveWindow(window_);
+        ASSERT_EQ(InputStart(), 1);
+        InputUseKeyboard(1);
+        InputUseMouse(0);
+        InputAcquireKeyboard(1);
+        SessionHooks& hooks = GetSessionHooks();
+        hooks.inputPollAll = [] { InputPollAll(); };
+        hooks.inputFlushKeys = [] { InputFlushKeys(); };
+    }
+    void TearDown() override {
+        InputStop();
+        MainWindowReset();
+        PlayTest::TearDown();
+    }
+    void Key(std::uint32_t vk, bool down) { platform::testing::PostKey(window_, vk, down); }
+
+    // The control masks this side sent since the last call (single play hands them to itself).
+    static std::vector<std::uint32_t> SentMasks() {
+        std::vector<std::uint32_t> masks;
+        while (ReceivedMessage* m = NetPopMessage(kNetMsgControls)) {
+            const auto* p = static_cast<const std::uint8_t*>(MemHandleLock(m->payload));
+            masks.push_back(std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+                            std::uint32_t(p[3]) << 24);
+            MemHandleUnlock(m->payload);
+            DeleteReceivedMessage(&m);
+        }
+        return masks;
+    }
+    // One frame tick after the clock moved on by a step: both steps run.
+    static void Tick() {
+        platform::testing::StepClock(kStepMs);
+        FrameTick();
+    }
+
+    platform::HWND window_ = 0;
+};
+
+TEST_F(GameFrameTest, ControlsGoOutEveryStepOnceTheNetworkStepRanAndNotWhileChatting) {
+    Play(kBestTimeSetId, 0);
+    SendLocalControls();
+    EXPECT_TRUE(SentMasks().empty()) << "the level's network step has not run yet";
+    Tick();
+    SentMasks();
+    struct Step {
+        std::uint32_t ms;
+        bool chat;
+        std::vector<std::uint32_t> sent;
+    };
+    const Step steps[] = {
+        {0, false, {kActionNoDirection}}, // no key: the no-direction bit alone
+        {65, false, {}},
+        {1, false, {kActionNoDirection}},
+        {66, true, {}},
+        {66, false, {kActionNoDirection}},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.ms);
+        platform::testing::StepClock(s.ms);
+        world_->chat.open = s.chat ? 1 : 0;
+        SendLocalControls();
+        EXPECT_EQ(SentMasks(), s.sent);
+    }
+    ChangeLevel(0);
+    platform::testing::StepClock(kStepMs);
+    SendLocalControls();
+    EXPECT_TRUE(SentMasks().empty()) << "a new level waits for its network step again";
+}
+
+TEST_F(GameFrameTest, EnterOpensTheChatAndItsReleaseHandsTheKeysToTheMenus) {
+    Play(kBestTimeSetId, 0);
+    NetSetMode(kNetModeHost);
+    RunFrame();
+    Key(platform::VK_RETURN, true);
+    RunFrame();
+    EXPECT_EQ(world_->chat.open, 1);
+    EXPECT_EQ(GetRunFlags() & kRunMenus, 0);
+    Key(platform::VK_RETURN, false);
+    RunFrame();
+    EXPECT_EQ(GetRunFlags() & kRunMenus, kRunMenus);
+    EXPECT_EQ(InputKeyDown(platform::VK_RETURN), 0);
+
+    // In single play Enter is just a key.
+    SetRunFlags(kRunFlagsPlaying);
+    world_->chat.open = 0;
+    NetSetMode(kNetModeSingle);
+    Key(platform::VK_RETURN, true);
+    RunFrame();
+    Key(platform::VK_RETURN, false);
+    RunFrame();
+    EXPECT_EQ(world_->chat.open, 0);
+}
+
+TEST_F(GameFrameTest, EscapeAndAltF4PostThePauseMenuUnlessTheMenusHaveTheKeys) {
+    Play(kBestTimeSetId, 0);
+    struct Case {
+        std::vector<std::uint32_t> keys;
+        std::uint16_t flags;
+        std::uint16_t event;
+    };
+    const Case cases[] = {
+        {{platform::VK_ESCAPE}, kRunFlagsPlaying, kGameEventPause},
+        {{platform::VK_LMENU, 0x73}, kRunFlagsPlaying, kGameEventPause},
+        {{platform::VK_ESCAPE}, kRunFlagsPlaying | kRunMenus, 0},
+        {{'A'}, kRunFlagsPlaying, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys.front());
+        SetRunFlags(c.flags);
+        ClearPendingGameEvent();
+        for (std::uint32_t vk : c.keys) {
+            Key(vk, true);
+        }
+        RunFrame();
+        EXPECT_EQ(GetPendingGameEvent(), c.event);
+        for (std::uint32_t vk : c.keys) {
+            Key(vk, false);
+        }
+        RunFrame();
+    }
+}
+
+TEST_F(GameFrameTest, AJoinWaitsTenSecondsForTheWorld) {
+    Play(kBestTimeSetId, 0);
+    struct Case {
+        std::uint32_t arrivesAfterMs; // 0: never
+        bool gaveUp;
+    };
+    for (const Case& c : {Case{9999, false}, Case{0, true}}) {
+        SCOPED_TRACE(c.arrivesAfterMs);
+        platform::testing::ClearShownBoxes();
+        ClearPendingGameEvent();
+        SetJoinWait(1);
+        std::uint32_t waited = 0;
+        GetAppLayers().netPump = [&waited] {
+            platform::testing::StepClock(1);
+            ++waited;
+            return 0;
+        };
+        GetGameFrameHooks().applyWorldMessages = [&](std::uint32_t type) {
+            return type == kNetMsgWorldAdd && c.arrivesAfterMs != 0 && waited >= c.arrivesAfterMs ? 1 : 0;
+        };
+        GameNetStep();
+        EXPECT_EQ(GetJoinWait(), c.gaveUp ? 1 : 0);
+        EXPECT_EQ(GetPendingGameEvent(), c.gaveUp ? kGameEventGameOver : 0);
+        EXPECT_EQ(Boxes(), c.gaveUp ? std::vector<std::string>{"Unable to Join Game."} : std::vector<std::string>{});
+        EXPECT_EQ(waited, c.gaveUp ? kJoinWaitMs : c.arrivesAfterMs);
+    }
+}
+
+TEST_F(GameFrameTest, TheListenerFollowsTheLocalCharacterOnly) {
+    Play(kBestTimeSetId, 0);
+    ASSERT_EQ(CreatePositionalSoundList(), 1);
+    player_->position = CellPoint{3, 4, 2};
+    SetLocalCharacterId(5);
+    GameNetStep();
+    EXPECT_EQ(GetPositionalSounds()->listener, (SoundCell{-1, -1, -1})) << "no character 5";
+    SetLocalCharacterId(0);
+    GameNetStep();
+    EXPECT_EQ(GetPositionalSounds()->listener, (SoundCell{3, 4, 2}));
+    DestroyPositionalSounds();
+}
+
+class LevelReadyTest : public GameFrameTest {
+protected:
+    // This side hosts a game of a level file that the peer lacks.
+    Peer& HostALevelFile() {
+        Peer& peer = HostWithPeer(0);
+        const std::string path = dir_.File("Big.LVL");
+        auto level = fixtures::LevelFileBytes(fixtures::DemoLevel(0));
+        WriteFile("Big.LVL", level);
+        levelBytes_ = level.size();
+        SessionRosterSetLevelPath(GetSessionRoster(), path.c_str());
+        world_->levelSet = nullptr;
+        EXPECT_EQ(WorldSetLevelPath(*world_, path.c_str()), 1);
+        EXPECT_EQ(ChangeLevel(0), 1);
+        EXPECT_EQ(world_->playCommand, 'F');
+        return peer;
+    }
+    static std::vector<std::uint32_t> TypesTo(Peer& peer) {
+        std::vector<std::uint32_t> types;
+        for (auto& bytes : PeerGot(peer)) {
+            types.push_back(TypeOf(bytes));
+        }
+        return types;
+    }
+    std::size_t levelBytes_ = 0;
+};
+
+TEST_F(LevelReadyTest, AClientWaitsForTheHostsStartSignal) {
+    Play(kBestTimeSetId, 0);
+    NetSetMode(kNetModeClient);
+    NetSetIds(5, 1);
+    world_->playCommand = 'F';
+    for (int frame = 0; frame < 3; ++frame) {
+        EXPECT_TRUE(RunPendingPlayCommand());
+    }
+    EXPECT_EQ(world_->playCommand, 'F');
+    auto begin = fixtures::NetMessageBytes(kNetMsgBeginPlay, 1, kNetToOthers, 4);
+    NetMessage m{begin.data(), std::uint32_t(begin.size())};
+    NetDispatchGame(&m);
+    EXPECT_TRUE(RunPendingPlayCommand());
+    EXPECT_EQ(world_->playCommand, '\n');
+    EXPECT_EQ(SessionRosterGetStartSignal(GetSessionRoster()), 0);
+    EXPECT_EQ(GetPendingGameEvent(), 0) << "a client sent nothing";
+    NetSetMode(kNetModeSingle);
+}
+
+TEST_F(LevelReadyTest, TheHostSendsChunksOnRequestThenStartsWhenEveryoneHasTheLevel) {
+    Peer& peer = HostALevelFile();
+    const std::uint32_t host = NetGetHostId();
+    EXPECT_TRUE(RunPendingPlayCommand());
+    EXPECT_EQ(world_->playCommand, 'F') << "the peer has neither the level nor asked for it";
+    EXPECT_EQ(GetPendingGameEvent(), 0);
+
+    std::uint32_t sequence = 40;
+    std::size_t received = 0;
+    int sendingScreens = 0;
+    while (received < levelBytes_) {
+        PeerSends(peer, fixtures::NetMessageBytes(kNetMsgChunkAck, peer.id, host, sequence++));
+        NetPump();
+        ClearPendingGameEvent();
+        EXPECT_TRUE(RunPendingPlayCommand());
+        sendingScreens += GetPendingGameEvent() == kGameEventSendingLevel ? 1 : 0;
+        EXPECT_EQ(world_->playCommand, 'F');
+        for (auto& bytes : PeerGot(peer)) {
+            ASSERT_EQ(TypeOf(bytes), kNetMsgFileChunk);
+            received += bytes.size() - kNetHeaderSize;
+        }
+        EXPECT_EQ(SessionRosterChunkDue(GetSessionRoster()), false) << "the requests are answered";
+    }
+    EXPECT_EQ(received, levelBytes_);
+    EXPECT_EQ(sendingScreens, 1) << "\"Sending Level:\" once";
+
+    PeerSends(peer, fixtures::NetMessageBytes(kNetMsgLevelLoaded, peer.id, host, sequence++));
+    NetPump();
+    ClearPendingGameEvent();
+    EXPECT_TRUE(RunPendingPlayCommand());
+    EXPECT_EQ(world_->playCommand, '\n');
+    EXPECT_EQ(GetPendingGameEvent(), kGameEventResume) << "the progress screen closes";
+    EXPECT_EQ(TypesTo(peer), std::vector<std::uint32_t>{kNetMsgBeginPlay});
+    EXPECT_EQ(SessionRosterGetTransferOffset(GetSessionRoster()), 0u);
+    EXPECT_EQ(SessionRosterGetStartSignal(GetSessionRoster()), 0);
+    const auto& loaded = GetSessionRoster().loaded;
+    EXPECT_TRUE(std::all_of(loaded.begin(), loaded.end(), [](std::uint16_t f) { return f == 0; }));
+}
+
+TEST_F(LevelReadyTest, WithoutATransferTheHostStartsOnEveryLoadedReport) {
+    Peer& peer = HostALevelFile();
+    const std::uint32_t host = NetGetHostId();
+    PeerSends(peer, fixtures::NetMessageBytes(kNetMsgLevelLoaded, peer.id, host, 50));
+    NetPump();
+    ClearPendingGameEvent();
+    EXPECT_TRUE(RunPendingPlayCommand());
+    EXPECT_EQ(world_->playCommand, '\n');
+    EXPECT_EQ(GetPendingGameEvent(), 0);
+    EXPECT_EQ(TypesTo(peer), std::vector<std::uint32_t>{kNetMsgBeginPlay});
+}
+
+} // namespace
