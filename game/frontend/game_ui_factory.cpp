@@ -8,6 +8,7 @@
 #include "game/frontend/best_times_screen.h"
 #include "game/frontend/controls_screen.h"
 #include "game/frontend/key_binding_widget.h"
+#include "game/frontend/level_choice_screen.h"
 #include "game/frontend/level_end_screen.h"
 #include "game/frontend/lobby_screen.h"
 #include "game/frontend/main_menu_screen.h"
@@ -33,6 +34,7 @@ constexpr GameScreenClass kScreenClasses[] = {
     {kScreenTypeMessageDialog, UiMakeScreen<MessageDialogScreen>},
     {kScreenTypeSessionBrowser, UiMakeScreen<SessionBrowserScreen>},
     {kScreenTypeLobby, UiMakeScreen<LobbyScreen>},
+    {kScreenTypeLevelChoice, UiMakeScreen<LevelChoiceScreen>},
     {kScreenTypePauseMenu, UiMakeScreen<PauseMenuScreen>},
     {kScreenTypeLevelEnd, UiMakeScreen<LevelEndScreen>},
     {kScreenTypeStandings, UiMakeScreen<StandingsScreen>},

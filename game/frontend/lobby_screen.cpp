@@ -9,6 +9,7 @@
 #include "engine/ui/ui_manager.h"
 #include "engine/ui/ui_scrolling.h"
 #include "game/frontend/game_ui_factory.h"
+#include "game/frontend/level_choice_screen.h"
 #include "game/frontend/main_menu_screen.h"
 #include "game/frontend/player_slot_widget.h"
 #include "game/frontend/screen_parts.h"
@@ -26,7 +27,6 @@
 
 namespace {
 
-constexpr std::uint16_t kLevelChoiceChoosing = 16;
 constexpr std::size_t kLevelTextShown = 15;
 constexpr std::size_t kLevelTextCut = 12;
 constexpr int kSlideFadeSteps = 10;
