@@ -4,10 +4,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <string_view>
+#include <vector>
 
+#include "platform/display_testing.h"
 #include "platform/internal.h"
 #include "platform/system.h"
 
@@ -144,6 +148,41 @@ struct RunningScript {
 bool g_envChecked = false;
 std::optional<RunningScript> g_running;
 
+bool WritePart(const std::string& path, const std::array<int, 5>& crop) {
+    const ScreenView view = GetScreenView();
+    if (crop[4] == 0) {
+        return DisplayTestWriteScreenPng(path);
+    }
+    if (view.bitCount != 16 || crop[2] > int(view.width) || crop[3] > int(view.height)) {
+        return false;
+    }
+    const int step = crop[4];
+    const int width = (crop[2] - crop[0] + step - 1) / step;
+    const int height = (crop[3] - crop[1] + step - 1) / step;
+    std::vector<std::uint8_t> part(std::size_t(width) * std::size_t(height) * 2);
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* row = view.pixels + std::ptrdiff_t(view.pitch) * (crop[1] + y * step);
+        for (int x = 0; x < width; ++x) {
+            std::memcpy(&part[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 2],
+                        row + std::ptrdiff_t(crop[0] + x * step) * 2, 2);
+        }
+    }
+    return WritePng16(path, part.data(), width * 2, std::uint32_t(width), std::uint32_t(height), view.rMask, view.gMask,
+                      view.bMask);
+}
+
+// What the screen shows now, for a scripted run to compare.
+void Shot(const ScriptedMessage& m) {
+    std::printf("script: shot %s %08x\n", m.shot.c_str(), DisplayTestScreenChecksum());
+    std::fflush(stdout);
+    constexpr std::string_view kPng = ".png";
+    const std::string& name = m.shot;
+    if (name.size() > kPng.size() && name.compare(name.size() - kPng.size(), kPng.size(), kPng) == 0 &&
+        !WritePart(name, m.crop)) {
+        std::fprintf(stderr, "script: cannot write %s\n", name.c_str());
+    }
+}
+
 HWND Target() {
     HWND active = GetActiveWindow();
     return active != 0 ? active : detail::FirstWindow();
@@ -211,6 +250,26 @@ MessageScript ParseMessageScript(const std::string& text) {
             } else {
                 script.boxAnswers.push_back(int(*answer));
             }
+            continue;
+        }
+        if ((words.size() == 3 || words.size() == 4) && words[1] == "SHOT") {
+            std::optional<std::int64_t> time = Value(words[0]);
+            ScriptedMessage m;
+            if (!time || *time < 0 || *time > 0xFFFFFFFFll) {
+                script.errors.push_back(where + "bad time '" + words[0] + "'");
+                continue;
+            }
+            auto& c = m.crop;
+            if (words.size() == 4 &&
+                (std::sscanf(words[3].c_str(), "%d,%d,%d,%d,%d", &c[0], &c[1], &c[2], &c[3], &c[4]) != 5 || c[0] < 0 ||
+                 c[1] < 0 || c[0] >= c[2] || c[1] >= c[3] || c[4] < 1)) {
+                script.errors.push_back(where + "expected <left>,<top>,<right>,<bottom>,<step>");
+                continue;
+            }
+            m.timeMs = static_cast<std::uint32_t>(*time);
+            m.line = number;
+            m.shot = words[2];
+            script.messages.push_back(m);
             continue;
         }
         if (words.size() != 4) {
@@ -285,7 +344,11 @@ std::optional<std::uint32_t> ScriptService() {
             return std::nullopt; // the program has no window yet; the message waits for one
         }
         const ScriptedMessage& m = run.messages[run.next];
-        PostMessage(target, m.message, m.wParam, m.lParam);
+        if (!m.shot.empty()) {
+            Shot(m);
+        } else {
+            PostMessage(target, m.message, m.wParam, m.lParam);
+        }
         ++run.next;
     }
     if (run.next >= run.messages.size()) {

@@ -8,6 +8,10 @@
 // A line "BOX <answer>" (a number or IDOK, IDCANCEL, IDYES, IDNO ...) queues the answer of the next
 // message box when the script loads, in file order; a box that comes before the first window (the
 // second-copy question) takes it too.
+// A line "<ms> SHOT <name>" prints "script: shot <name> <checksum>" on stdout at that time, the checksum of
+// the screen as shown (CRC-32 of its visible pixels); a name ending in ".png" also writes the screen there,
+// or with "<ms> SHOT <name> <left>,<top>,<right>,<bottom>,<step>" only that part, every step-th pixel.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,7 +25,9 @@ struct ScriptedMessage {
     std::uint32_t message = 0;
     WPARAM wParam = 0;
     LPARAM lParam = 0;
-    int line = 0; // 1-based line in the script
+    int line = 0;              // 1-based line in the script
+    std::string shot;          // a SHOT line's name: no message is posted
+    std::array<int, 5> crop{}; // a SHOT line's part: left, top, right, bottom, step; a step of 0 is all
 };
 
 struct MessageScript {

@@ -5,9 +5,12 @@
 #include "engine/ui/app_layers.h"
 #include "engine/ui/cursor.h"
 #include "engine/ui/input_state.h"
+#include "game/session/dev_keys.h"
 #include "game/session/game_core.h"
 #include "game/session/game_events.h"
+#include "game/session/game_view.h"
 #include "game/session/main_loop.h"
+#include "game/session/play_stand_ins.h"
 #include "game/session/session_world.h"
 
 void InstallGameCore() {
@@ -25,7 +28,10 @@ void InstallGameCore() {
     hooks.inputAcquireKeyboard = [](bool on) { InputAcquireKeyboard(on ? 1 : 0); };
     hooks.inputAcquireAll = [](bool on) { InputAcquireAll(on ? 1 : 0); };
     hooks.inputFlushKeys = [] { InputFlushKeys(); };
+    GameViewInstallGameHooks();
     if constexpr (program::kGame) {
         SetProgramModeHandler(GameModeHandler);
+        InstallPlayStandIns();
+        hooks.pollDevHotKeys = [] { PollDevHotKeys(); };
     }
 }

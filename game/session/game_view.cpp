@@ -1,13 +1,23 @@
 #include "game/session/game_view.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <vector>
 
 #include "engine/core/program.h"
 #include "engine/display/screen.h"
 #include "engine/display/sprite_pack.h"
+#include "game/session/game_core.h"
+#include "game/session/game_events.h"
 #include "game/session/main_loop.h"
 #include "game/session/status_bar.h"
+#include "game/world/character_list.h"
+#include "game/world/character_states.h"
+#include "game/world/item.h"
+#include "game/world/item_list.h"
+#include "game/world/level.h"
 #include "game/world/world.h"
+#include "game/world/world_hooks.h"
 
 // The main window's activation (engine/ui); its header's command numbers clash with the volumes'.
 int WindowIsActive();
@@ -40,8 +50,33 @@ struct ViewState {
     int mask = 0;
 };
 
+// One character drawn a layer away from its own cell.
+struct DrawEntry {
+    CellPoint cell;
+    std::uint8_t order = 0;
+    Character* character = nullptr;
+};
+
+constexpr std::size_t kDrawEntryCapacity = 20;
+constexpr std::uint16_t kItemKindMarker = 4;
+constexpr std::uint16_t kItemKindOverVolume = 16;
+
+// The three walks of one rectangle's draw: the display list, the item list and the draw entries.
+struct DrawPass {
+    bool active = false;
+    CharacterList* characters = nullptr;
+    ItemList* items = nullptr;
+    std::vector<DrawEntry> entries;
+    int nextCharacter = 0;
+    int nextItem = 0;
+    std::size_t nextEntry = 0;
+};
+
 ViewState gView;
 GameViewHooks gHooks;
+DrawPass gPass;
+// The take-down of the game the view's own shutdown follows.
+std::function<void()> gTakeDownBefore;
 
 void DrawAllStandIn(const Rect16& rect) {
     if (World* world = GetWorld()) {
@@ -50,7 +85,10 @@ void DrawAllStandIn(const Rect16& rect) {
 }
 
 void DrawLayersStandIn(const Rect16& rect, std::int16_t, std::int16_t) {
-    DrawAllStandIn(rect);
+    if (World* world = GetWorld()) {
+        const std::int16_t* b = gView.trackBox;
+        WorldDrawLayers(*world, rect, CellPoint{b[0], b[1], b[2]}, CellPoint{b[3], b[4], b[5]});
+    }
 }
 
 bool WindowActive() {
@@ -228,6 +266,8 @@ int GameViewStart() {
     if constexpr (program::kGame) {
         StatusBarStart(gView.rect.left, gView.rect.bottom);
     }
+    gPass = DrawPass{};
+    gPass.entries.reserve(kDrawEntryCapacity);
     gView.started = true;
     GameViewInstallSessionHooks();
     return 1;
@@ -252,6 +292,7 @@ void GameViewShutdown() {
     }
     DirtyRectDestroy(&gView.list);
     CanvasDestroy(&gView.buffer);
+    gPass = DrawPass{};
     gView.started = false;
 }
 
@@ -471,6 +512,7 @@ const WorldMaskEntry* GameViewSelectedMaskEntry(const World& world) {
 
 void GameViewLevelDisplayStarts() {
     if constexpr (program::kGame) {
+        StatusBarLoadPictures();
         StatusBarInvalidate();
         GameViewSetPlayerMask(1);
         GameViewSelectMask(kLevelStartMask);
@@ -522,8 +564,255 @@ int DrawEntryLayerOffset(bool drawsLayerAbove, bool drawsLayerBelow, std::uint16
     return drawsLayerBelow ? 1 : 0;
 }
 
+namespace {
+
+bool HasCell(const CellPoint& cell) {
+    return !(cell == kUnsetCell);
+}
+
+bool HasEntry(const Character* character) {
+    return std::any_of(gPass.entries.begin(), gPass.entries.end(),
+                       [&](const DrawEntry& e) { return e.character == character; });
+}
+
+bool EntryLess(const DrawEntry& a, const DrawEntry& b) {
+    const int order = CompareDrawCells(a.cell, b.cell);
+    return order != 0 ? order < 0 : a.order < b.order;
+}
+
+void DrawCharacterOnce(Character& character, const Rect16& clip) {
+    if (character.drawnMark == 0) {
+        character.drawnMark = 1;
+        character.Draw(&clip);
+    }
+}
+
+Item* PendingItem() {
+    return gPass.items != nullptr && gPass.nextItem < gPass.items->count ? gPass.items->Get(gPass.nextItem) : nullptr;
+}
+
+// The next character or entry of the merged walk; a character with an entry is passed over, its entry draws
+// it.
+Character* PendingCharacter() {
+    while (gPass.characters != nullptr && gPass.nextCharacter < gPass.characters->count) {
+        Character* c = gPass.characters->Get(gPass.nextCharacter);
+        if (c != nullptr && !HasEntry(c)) {
+            return c;
+        }
+        ++gPass.nextCharacter;
+    }
+    return nullptr;
+}
+
+const DrawEntry* PendingEntry() {
+    return gPass.nextEntry < gPass.entries.size() ? &gPass.entries[gPass.nextEntry] : nullptr;
+}
+
+bool Before(const CellPoint& object, const CellPoint& volume, bool includeSame, bool limit) {
+    if (!limit) {
+        return true;
+    }
+    const int order = CompareDrawCells(object, volume);
+    return order < 0 || (order == 0 && includeSame);
+}
+
+void DrawPending(const CellPoint& cell, const Rect16& clip, bool includeSame, bool limit) {
+    for (;;) {
+        Item* item = PendingItem();
+        if (item != nullptr) {
+            const bool overVolume = item->kind == kItemKindMarker || item->kind == kItemKindOverVolume;
+            if (!Before(item->cell, cell, includeSame && !overVolume, limit)) {
+                item = nullptr;
+            }
+        }
+        Character* character = PendingCharacter();
+        const DrawEntry* entry = PendingEntry();
+        // The merged walk's next: the entry when it comes before the character, else the character.
+        bool takeEntry = entry != nullptr &&
+                         (character == nullptr || DrawEntryBeforeCharacter(entry->cell, entry->order,
+                                                                           character->position, character->drawOrder));
+        const CellPoint* objectCell = takeEntry ? &entry->cell : character != nullptr ? &character->position : nullptr;
+        if (objectCell != nullptr && !Before(*objectCell, cell, includeSame, limit)) {
+            objectCell = nullptr;
+        }
+        if (item == nullptr && objectCell == nullptr) {
+            return;
+        }
+        // Items lie under the characters of their cell.
+        if (item != nullptr && (objectCell == nullptr || CompareDrawCells(item->cell, *objectCell) <= 0)) {
+            item->Draw(&clip);
+            ++gPass.nextItem;
+        } else if (takeEntry) {
+            DrawCharacterOnce(*entry->character, clip);
+            ++gPass.nextEntry;
+        } else {
+            DrawCharacterOnce(*character, clip);
+            ++gPass.nextCharacter;
+        }
+    }
+}
+
+void AddDrawEntries(CharacterList& list) {
+    for (int i = 0; i < list.count; ++i) {
+        Character* c = list.Get(i);
+        if (c == nullptr) {
+            continue;
+        }
+        c->drawnMark = 0;
+        if (!HasCell(c->position)) {
+            continue;
+        }
+        const int offset =
+            DrawEntryLayerOffset(CharacterDrawsLayerAbove(*c), CharacterDrawsLayerBelow(*c),
+                                 static_cast<std::uint16_t>(CharacterResolveState(*c, 0, 1)), c->imageFrame);
+        if (offset != 0) {
+            gPass.entries.push_back(
+                {CellPoint{c->position.x, c->position.y, static_cast<std::int16_t>(c->position.z + offset)},
+                 c->drawOrder, c});
+        }
+    }
+    std::stable_sort(gPass.entries.begin(), gPass.entries.end(), EntryLess);
+}
+
+} // namespace
+
+CharacterList* GameViewDisplayList(World& world) {
+    return world.syncedActors != nullptr ? world.syncedActors : world.actors;
+}
+
+void GameViewBeginDraw() {
+    gPass.entries.clear();
+    gPass.nextCharacter = 0;
+    gPass.nextItem = 0;
+    gPass.nextEntry = 0;
+    World* world = GetWorld();
+    gPass.characters = world != nullptr ? GameViewDisplayList(*world) : nullptr;
+    gPass.items = world != nullptr ? world->items : nullptr;
+    if (gPass.characters != nullptr) {
+        CharacterListSortForDraw(*gPass.characters);
+        AddDrawEntries(*gPass.characters);
+    }
+    gPass.active = true;
+}
+
+void GameViewDrawObjectsBefore(const CellPoint& cell, const Rect16& clip, std::uint16_t includeSame) {
+    if (gPass.active) {
+        DrawPending(cell, clip, includeSame != 0, true);
+    }
+}
+
+void GameViewEndDraw(const Rect16& clip) {
+    if (!gPass.active) {
+        return;
+    }
+    DrawPending(CellPoint{}, clip, true, false);
+    if (gPass.characters != nullptr) {
+        CharacterListSortByPosition(*gPass.characters);
+    }
+    gPass.characters = nullptr;
+    gPass.items = nullptr;
+    gPass.entries.clear();
+    gPass.active = false;
+}
+
+int GameViewDrawEntryCount() {
+    return static_cast<int>(gPass.entries.size());
+}
+
+CellPoint GameViewDrawEntryCell(int index) {
+    return index >= 0 && index < GameViewDrawEntryCount() ? gPass.entries[static_cast<std::size_t>(index)].cell
+                                                          : kUnsetCell;
+}
+
+bool GameViewFindCharacter(std::uint16_t id, GameViewTarget& target) {
+    World* world = GetWorld();
+    CharacterList* list = world != nullptr ? GameViewDisplayList(*world) : nullptr;
+    Character* c = list != nullptr ? CharacterListFindById(*list, id) : nullptr;
+    if (c == nullptr) {
+        return false;
+    }
+    target.cell = c->position;
+    target.enteringLevel = CharacterStateIs800(*c);
+    Rect16 r;
+    ImageElementGetRect(*c, r);
+    // The picture stands at the element's point moved by the screen offset, in view pixels once placed.
+    LevelPixel at{static_cast<std::int16_t>(c->x + c->screenOffsetX),
+                  static_cast<std::int16_t>(c->y + c->screenOffsetY)};
+    if (c->placed != 0) {
+        LevelToViewPixel(LevelPixel{at.x, at.y}, at);
+    }
+    Rect16Offset(r, static_cast<std::int16_t>(at.x - c->x), static_cast<std::int16_t>(at.y - c->y));
+    target.image = r;
+    return true;
+}
+
+void GameViewLevelStarted(World& world) {
+    const WorldRosterHooks& roster = GetWorldRosterHooks();
+    std::uint16_t local = GetLocalCharacterId();
+    if (!roster.networkGame()) {
+        local = roster.localPlayerNumber();
+        local = local == kNoFollowedCharacter ? 0 : local;
+        SetLocalCharacterId(local);
+    }
+    StatusBarSetCharacter(local);
+    const Level* level = world.level;
+    if (level != nullptr && level->viewLocked == 1) {
+        GameViewLockAt(LevelPixel{level->viewLockX, level->viewLockY});
+    } else {
+        GameViewUnlock();
+        // The view starts over the player's start cell, so the level is in view before (and without) its
+        // character; following then moves it only once the character is in the display list.
+        const CellPoint start = WorldPlayerStartCell(world, local < kWorldMaxPlayers ? local : 0);
+        if (!(start == kUnsetCell)) {
+            GameViewFollowCell(start);
+        }
+        GameViewFollowCharacter(local);
+    }
+    GameViewLevelDisplayStarts();
+}
+
+void GameViewInstallGameHooks() {
+    GameCoreHooks& core = GetGameCoreHooks();
+    core.startGameView = [] {
+        if (GameViewStart() == 0) {
+            std::fprintf(stderr, "The game view could not be made; the level is not shown.\n");
+        }
+    };
+    gTakeDownBefore = core.takeDownGame;
+    core.takeDownGame = [] {
+        if (gTakeDownBefore) {
+            gTakeDownBefore();
+        }
+        GameViewShutdown();
+    };
+    GameEventHooks& events = GetGameEventHooks();
+    events.invalidateGameView = [] { GameViewInvalidate(); };
+    events.lockGameViewToLevel = [] {
+        World* world = GetWorld();
+        if (world != nullptr && world->level != nullptr && world->level->viewLocked == 1) {
+            GameViewLockAt(LevelPixel{world->level->viewLockX, world->level->viewLockY});
+        }
+    };
+    WorldViewHooks view = GetWorldViewHooks();
+    view.invalidateView = [] { GameViewInvalidate(); };
+    view.viewRect = [] { return GameViewRect(); };
+    view.markDirty = [](const Rect16& rect) { GameViewInvalidateRect(rect); };
+    view.levelStarted = [](World& world) { GameViewLevelStarted(world); };
+    SetWorldViewHooks(view);
+    WorldHooks world = GetWorldHooks();
+    world.beginObjectDraw = [] { GameViewBeginDraw(); };
+    world.drawObjectsBefore = [](const CellPoint& cell, const Rect16& clip, std::uint16_t flag) {
+        GameViewDrawObjectsBefore(cell, clip, flag);
+    };
+    world.endObjectDraw = [](const Rect16& clip) { GameViewEndDraw(clip); };
+    SetWorldHooks(world);
+    gHooks.findTarget = GameViewFindCharacter;
+}
+
 void GameViewReset() {
     GameViewShutdown();
     gView = ViewState{};
     gHooks = GameViewHooks{};
+    gPass = DrawPass{};
+    gTakeDownBefore = nullptr;
 }

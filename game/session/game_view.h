@@ -12,6 +12,7 @@
 #include "game/world/cell_point.h"
 #include "game/world/projection.h"
 
+class CharacterList;
 struct World;
 struct WorldMaskEntry;
 
@@ -113,6 +114,31 @@ bool DrawEntryBeforeCharacter(const CellPoint& entry, std::uint8_t entryOrder, c
                               std::uint8_t characterOrder);
 // The layer offset of a character's draw entry: -1 one layer up, +1 one layer down, 0 none.
 int DrawEntryLayerOffset(bool drawsLayerAbove, bool drawsLayerBelow, std::uint16_t state, std::uint16_t frame);
+
+// The draw pass of one rectangle, run by the World's draw around its volumes: the characters (sorted for
+// drawing) and the items are merged in between the volumes by one ordered walk; a character drawn a layer
+// away from its cell is drawn only by its draw entry.
+void GameViewBeginDraw();
+// Draws every pending item and character before the volume's cell, with includeSame also on that cell
+// (items of kinds 4 and 16 never on it: they lie over the volume).
+void GameViewDrawObjectsBefore(const CellPoint& cell, const Rect16& clip, std::uint16_t includeSame);
+// Draws what is still pending and puts the characters back in their position order.
+void GameViewEndDraw(const Rect16& clip);
+// The draw entries of the pass under way, in draw order; empty outside a pass.
+int GameViewDrawEntryCount();
+CellPoint GameViewDrawEntryCell(int index);
+
+// The characters the view draws and follows: the World's synced list where it has one, else its actors.
+CharacterList* GameViewDisplayList(World& world);
+// The followed character's place for the tracking: its cell and its image rect in view pixels.
+bool GameViewFindCharacter(std::uint16_t id, GameViewTarget& target);
+
+// Puts the view into the game: started by the game core's start and shut down after the World at its end,
+// invalidated and locked by the game events, drawn into the World's draw, and told when a level starts
+// (locked at the level's point when the level says so, else following the local character).
+void GameViewInstallGameHooks();
+// What a started level does to the view and the bar.
+void GameViewLevelStarted(World& world);
 
 // Test reset: no view, defaults.
 void GameViewReset();

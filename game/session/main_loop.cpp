@@ -318,9 +318,13 @@ void MainLoopReset() {
     h.sendLocalControls = [] {};
     h.gamePlayStep = [] {};
     h.gameNetStep = [] {};
+    h.pollDevHotKeys = [] {};
     h.runFrame = [] {
         gHooks.inputPollAll();
         FrameTick();
+        if (program::kGame && (gRunFlags & kRunMenus) == 0) {
+            gHooks.pollDevHotKeys();
+        }
     };
     h.netSendBundles = [] {};
     h.netApplyWorldMessages = [](std::uint16_t) {};

@@ -40,7 +40,10 @@ struct SessionHooks {
     std::function<void()> sendLocalControls;
     std::function<void()> gamePlayStep;
     std::function<void()> gameNetStep;
-    // The frame of a pass with RunFlags bit 2; the stand-in polls the devices and ticks.
+    // The developer keys, polled after each frame of play while no menu is up.
+    std::function<void()> pollDevHotKeys;
+    // The frame of a pass with RunFlags bit 2; the stand-in polls the devices, ticks and polls the developer
+    // keys.
     std::function<void()> runFrame;
     // The editor's steps.
     std::function<void()> netSendBundles;

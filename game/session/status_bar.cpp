@@ -276,15 +276,22 @@ int StatusBarStart(std::int16_t x, std::int16_t y) {
     DirtyRectSetPresentProc(PresentBar);
     DirtyRectAdd(gBar.rect);
     DirtyRectSetCurrent(previous);
-    gBar.back = SpritePackGet(kStatusBarBackPack);
-    gBar.icons = SpritePackGet(kStatusBarIconPack);
-    gBar.font = FontCreate(kStatusBarFont);
-    gBar.smallFont = FontCreate(kStatusBarSmallFont);
+    StatusBarLoadPictures();
     for (Rect16& r : gBar.fields) {
         Rect16Offset(r, x, y);
     }
     gBar.started = true;
     return 1;
+}
+
+void StatusBarLoadPictures() {
+    if (gBar.list == 0) {
+        return;
+    }
+    gBar.back = gBar.back != 0 ? gBar.back : SpritePackGet(kStatusBarBackPack);
+    gBar.icons = gBar.icons != 0 ? gBar.icons : SpritePackGet(kStatusBarIconPack);
+    gBar.font = gBar.font != 0 ? gBar.font : FontCreate(kStatusBarFont);
+    gBar.smallFont = gBar.smallFont != 0 ? gBar.smallFont : FontCreate(kStatusBarSmallFont);
 }
 
 void StatusBarShutdown() {

@@ -70,6 +70,9 @@ void StatusFormatTime(std::uint32_t seconds, char* buffer, std::size_t size);
 
 int StatusBarStart(std::int16_t x, std::int16_t y);
 void StatusBarShutdown();
+// The bar is made before the World opens the files its pictures and fonts are in; what is still missing is
+// loaded again when a level's display starts.
+void StatusBarLoadPictures();
 void StatusBarSetCharacter(std::uint16_t id);
 std::uint16_t StatusBarCharacter();
 void StatusBarTimeChanged();

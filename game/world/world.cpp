@@ -670,6 +670,7 @@ int WorldStartLevel(World& world) {
         if (GetWorldHooks().simulating() != 0) {
             gView.placePlayers(world);
         }
+        gView.levelStarted(world);
     }
     gView.invalidateView();
     SetPreloadThrottle(throttle);
@@ -708,11 +709,20 @@ CellPoint WorldPlayerStartCell(const World& world, int player) {
     return cell;
 }
 
-void WorldDraw(World& world, const Rect16& rect) {
+namespace {
+
+void DrawWorldIn(World& world, const Rect16& rect, const CellPoint* a, const CellPoint* b) {
     // The tiled backdrop draws itself over this once the backdrop layer is in.
     FillRectIndex(rect, 0);
     if (world.level != nullptr) {
-        VolumeMapDraw(*world.level, rect);
+        const WorldHooks& hooks = GetWorldHooks();
+        hooks.beginObjectDraw();
+        if (a != nullptr) {
+            VolumeMapDrawWindow(*world.level, rect, *a, *b);
+        } else {
+            VolumeMapDraw(*world.level, rect);
+        }
+        hooks.endObjectDraw(rect);
     }
     if (world.chat.open != 0 && Meets(world.chat.rect, rect)) {
         DrawText(FontOf(world, world.chat.font), world.chat.rect.left, world.chat.rect.top, world.chat.text);
@@ -723,6 +733,16 @@ void WorldDraw(World& world, const Rect16& rect) {
                      world.lines.text[i]);
         }
     }
+}
+
+} // namespace
+
+void WorldDraw(World& world, const Rect16& rect) {
+    DrawWorldIn(world, rect, nullptr, nullptr);
+}
+
+void WorldDrawLayers(World& world, const Rect16& rect, const CellPoint& a, const CellPoint& b) {
+    DrawWorldIn(world, rect, &a, &b);
 }
 
 Character* WorldFindCharacter(World& world, std::uint16_t id) {

@@ -141,6 +141,8 @@ struct WorldViewHooks {
     void (*clearPositionalSounds)() = [] {};
     void (*clearPathPool)() = [] {};
     void (*placePlayers)(World& world) = [](World&) {};
+    // On every side once the level is placed: the view and the status bar take up the level.
+    void (*levelStarted)(World& world) = [](World&) {};
 };
 const WorldRosterHooks& GetWorldRosterHooks();
 void SetWorldRosterHooks(const WorldRosterHooks& hooks);
@@ -186,6 +188,8 @@ void WorldSetHubTarget(World& world, int index);
 CellPoint WorldPlayerStartCell(const World& world, int player);
 
 void WorldDraw(World& world, const Rect16& rect);
+// The same with only the layers, rows and volumes inside the box (corner a the near one, b the far one).
+void WorldDrawLayers(World& world, const Rect16& rect, const CellPoint& a, const CellPoint& b);
 
 // The level calls on the current World (0 or null without a World or a level).
 std::uint16_t WorldTouchCell(const CellPoint& cell, std::uint32_t argument);

@@ -50,6 +50,10 @@ struct WorldHooks {
     // view pixels and one byte per pixel); false while the mask is off.
     void (*drawObjectsBefore)(const CellPoint& cell, const Rect16& clip,
                               std::uint16_t flag) = [](const CellPoint&, const Rect16&, std::uint16_t) {};
+    // Around the level's volumes in one rectangle's draw: the pass that merges the characters and items in,
+    // and its end, which draws what no volume came after.
+    void (*beginObjectDraw)() = [] {};
+    void (*endObjectDraw)(const Rect16& clip) = [](const Rect16&) {};
     bool (*playerMask)(Rect16& rect, const std::uint8_t*& bytes) = [](Rect16&, const std::uint8_t*&) { return false; };
 
     // The characters.

@@ -44,6 +44,11 @@ TEST(MessageScript, BadLinesAreReportedAndSkipped) {
         "BOX IDNOPE",
         "BOX 0",
         "BOX IDOK IDOK",
+        "100 SHOT",
+        "x SHOT menu",
+        "100 SHOT menu 0,0,10",
+        "100 SHOT menu 5,0,5,10,1",
+        "100 SHOT menu 0,0,10,10,0",
     };
     for (const char* line : bad) {
         MessageScript s = ParseMessageScript(std::string("10 WM_USER 0 0\n") + line + "\n");
@@ -89,6 +94,44 @@ TEST(MessageScript, ARunPostsEachMessageAtItsTime) {
     EXPECT_EQ(g_closes, 1);
     EXPECT_EQ(TimeMs(), 5250u);
     EXPECT_FALSE(IsWindow(hwnd));
+    testing::ResetAll();
+}
+
+TEST(MessageScript, ShotLinesReportTheScreenAndWriteItsPicture) {
+    testing::ResetAll();
+    testing::SetSteppedClock(0);
+    const std::string png = ::testing::TempDir() + "gp2_script_shot.png";
+    std::remove(png.c_str());
+    MessageScript s = ParseMessageScript("300 SHOT " + png + " 0,0,40,30,4\n200 SHOT menu\n");
+    ASSERT_TRUE(s.errors.empty());
+    ASSERT_EQ(s.messages.size(), 2u);
+    EXPECT_EQ(s.messages[0].shot, "menu");
+    EXPECT_EQ(s.messages[1].timeMs, 300u);
+    EXPECT_EQ(s.messages[1].crop, (std::array<int, 5>{0, 0, 40, 30, 4}));
+    WNDCLASS cls;
+    cls.lpfnWndProc = ScriptProc;
+    cls.lpszClassName = "Shots";
+    ASSERT_TRUE(RegisterClass(cls));
+    HWND hwnd = CreateWindowEx(0, "Shots", "Shots", WS_POPUP, 0, 0, 64, 48);
+    ShowWindow(hwnd, SW_SHOWNORMAL);
+    testing::Pump();
+    LoadMessageScript(s);
+    ::testing::internal::CaptureStdout();
+    testing::StepClock(300);
+    MSG msg;
+    EXPECT_FALSE(PeekMessage(msg, 0, 0, 0, PM_REMOVE)) << "a shot posts nothing";
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("script: shot menu "), std::string::npos) << out;
+    EXPECT_NE(out.find("script: shot " + png + " "), std::string::npos) << out;
+    std::FILE* f = std::fopen(png.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    // The part is 10 x 8 pixels: the PNG's header says so.
+    unsigned char header[24] = {};
+    EXPECT_EQ(std::fread(header, 1, sizeof header, f), sizeof header);
+    std::fclose(f);
+    EXPECT_EQ(header[19], 10);
+    EXPECT_EQ(header[23], 8);
+    std::remove(png.c_str());
     testing::ResetAll();
 }
 

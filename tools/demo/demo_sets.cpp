@@ -1,5 +1,5 @@
-// The hub set 18008 (progress kind 4), which a new single-player game starts in, over the same two demo
-// levels as set 18000 (kind 1); the session's roster looks for both by their kinds.
+// The hub set 18008 (progress kind 4), which a new single-player game starts in: the wide yard, then the
+// same two demo levels as set 18000 (kind 1); the session's roster looks for both by their kinds.
 #include "tools/demo/demo_data.h"
 #include "tools/demo/demo_world.h"
 #include "tools/fixtures/level_file.h"
@@ -14,7 +14,8 @@ bool AddSets(demo::DemoData& data) {
                                             fixtures::LevelSetBytes({"Demo.KVX",
                                                                      "Demo Hub",
                                                                      0,
-                                                                     {{kDemoFirstLevelId, "First Steps"},
+                                                                     {{kDemoWideLevelId, "The Yard"},
+                                                                      {kDemoFirstLevelId, "First Steps"},
                                                                       {kDemoFirstLevelId + 1, "Up The Ladder"}},
                                                                      std::nullopt})));
     return true;

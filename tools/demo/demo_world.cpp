@@ -48,6 +48,24 @@ std::vector<std::uint8_t> OneTransition() {
     return fixtures::WriteTsd({{1, 0, 2, 0, 3, 0}});
 }
 
+// A mask byte is 1 inside a circle that fills the square.
+std::vector<fixtures::MaskImage> ViewMasks() {
+    std::vector<fixtures::MaskImage> masks;
+    for (std::uint16_t size = 40; size <= 200; size = static_cast<std::uint16_t>(size + 40)) {
+        fixtures::MaskImage mask{size, size, std::vector<std::uint8_t>(std::size_t{size} * size, 0)};
+        const int r = size / 2;
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x) {
+                const int dx = x - r;
+                const int dy = y - r;
+                mask.bytes[std::size_t(y) * size + std::size_t(x)] = dx * dx + dy * dy <= r * r ? 1 : 0;
+            }
+        }
+        masks.push_back(std::move(mask));
+    }
+    return masks;
+}
+
 bool AddWorld(DemoData& data) {
     std::vector<fixtures::RdtRecord> blocks;
     for (const Block& b : kBlocks) {
@@ -77,7 +95,10 @@ bool AddWorld(DemoData& data) {
         masks.push_back({size, size, std::vector<std::uint8_t>(std::size_t{size} * size, 1)});
     }
     data.AddResource("Resource/GOG.KVX", fixtures::MakeResource("MSK", 1000, fixtures::BuildMaskList(masks, false)));
-    data.AddResource("Resource/GOG.KVX", fixtures::MakeResource("MSK", 1010, fixtures::BuildMaskList(masks, false)));
+    // The view's player masks: five round holes of growing size, so the selection (mask 4 at a level's
+    // start) and its steps each find one.
+    data.AddResource("Resource/GOG.KVX",
+                     fixtures::MakeResource("MSK", 1010, fixtures::BuildMaskList(ViewMasks(), false)));
     const auto font = fixtures::WriteXpk(fixtures::FontPack(fixtures::DefaultFontSpec()));
     for (std::uint16_t n = 0; n < 9; ++n) {
         data.AddResource("Resource/GOG.KVX", fixtures::MakeResource("XPK", static_cast<std::uint16_t>(760 + n), font));
@@ -93,6 +114,8 @@ bool AddWorld(DemoData& data) {
     data.AddResource("Resource/GBG.KVX", fixtures::MakeResource("Rdt", 40000, EmptyTable(0)));
     data.AddResource("Resource/GBG.KVX", fixtures::MakeResource("Tsd", 40010, OneTransition()));
 
+    data.AddResource(kDemoSetLevelsFile, fixtures::MakeResource("lvl", kDemoWideLevelId,
+                                                                fixtures::LevelFileBytes(fixtures::DemoWideLevel())));
     for (int variant = 0; variant < 2; ++variant) {
         data.AddResource(kDemoSetLevelsFile,
                          fixtures::MakeResource("lvl", static_cast<std::uint16_t>(kDemoFirstLevelId + variant),

@@ -14,6 +14,8 @@ inline constexpr const char* kDemoLevelFile = "Levels/Demo.LVL";
 inline constexpr std::uint16_t kDemoSetId = 18000;
 inline constexpr std::uint16_t kDemoHubSetId = 18008;
 inline constexpr std::uint16_t kDemoFirstLevelId = 1;
+// The yard that is wider than the view; the hub set starts with it.
+inline constexpr std::uint16_t kDemoWideLevelId = 3;
 inline constexpr std::uint16_t kDemoStartMarkerPack = 1170;
 
 } // namespace demo

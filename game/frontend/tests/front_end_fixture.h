@@ -63,6 +63,14 @@ protected:
                           std::to_string(volume));
             return 0;
         };
+        // Widget samples are logged by id; their channel ends at once.
+        static std::vector<std::string>* widgetLog = nullptr;
+        widgetLog = &log;
+        SetUiSoundHooks({[](std::uint16_t id, std::int16_t, std::uint16_t, std::int16_t, void (*)(void*), void*) {
+                             widgetLog->push_back("widget sample " + std::to_string(id));
+                             return kNoSampleChannel;
+                         },
+                         nullptr});
         hooks.anyChannelPlaying = [this] { return platform::TimeMs() < channelsEndAt; };
         hooks.serviceChannels = [this] { ++services; };
         AddLayoutBytes(508, fixtures::XuiTitleMovieScreen());
@@ -77,6 +85,7 @@ protected:
         }
         gameFactory_.reset();
         FrontEndHooksReset();
+        SetUiSoundHooks({});
         GameEventsReset();
         GameCoreReset();
         SessionRosterClear(GetSessionRoster());

@@ -53,6 +53,7 @@ TEST_F(KeyBindingTest, ReservedKeysAreRefusedAndOthersTaken) {
         EXPECT_EQ(field->GetKey(), 'W') << key;
         EXPECT_EQ(Boxes(), std::vector<std::string>{kReservedKeyText}) << key;
     }
+    EXPECT_TRUE(log.empty()) << "a refused key plays nothing";
     const std::uint32_t taken[] = {48, 55, 65, 90, 94, 111, 124, 143, 146, 32, 16};
     for (std::uint32_t key : taken) {
         platform::testing::ClearShownBoxes();
@@ -60,6 +61,7 @@ TEST_F(KeyBindingTest, ReservedKeysAreRefusedAndOthersTaken) {
         field->KeyDown(UiEvent(platform::WM_KEYDOWN, field, {}, key, 0));
         EXPECT_EQ(field->GetKey(), key) << key;
         EXPECT_TRUE(Boxes().empty()) << key;
+        EXPECT_EQ(log, std::vector<std::string>{"widget sample 902"}) << key;
     }
 }
 

@@ -1,0 +1,65 @@
+#!/bin/sh
+# The game headless on the demo data, driven by a message script: the title movie plays to its end, the main
+# menu comes up, 'o' opens the options, the music slider moves, 'c' opens the controls, action 23 is rebound
+# to Y, Enter stores it, Escape goes back to the main menu and 'q' quits. The screen's checksum at each stop
+# is compared with the listed ones and a part of the main menu with a golden picture; "Config" must hold the
+# new key and the new music volume. GP2_REBASELINE=1 writes the new checksums and picture instead.
+# Usage: program_menus_walk.sh <demo_data> <GP2> <golden folder>.
+demo_data=$1
+program=$2
+golden=$3
+d=$(mktemp -d) || exit 1
+trap 'rm -rf "$d"' EXIT
+"$demo_data" "$d/data" > /dev/null || { echo "FAILED: demo data"; exit 1; }
+# lParam is y << 16 | x.
+cat > "$d/script.txt" <<SCRIPT
+3000 SHOT title
+6800 SHOT $d/menu.png 200,80,440,380,2
+7000 WM_CHAR 111 0              # o: the options
+7400 WM_LBUTTONDOWN 1 9437684   # (500, 144): the music track right of its thumb
+7450 WM_LBUTTONUP 0 9437684
+7800 SHOT options
+8000 WM_CHAR 99 0               # c: the controls
+8400 WM_LBUTTONDOWN 1 24379672 # (280, 372): the field of action 23
+8450 WM_LBUTTONUP 0 24379672
+8600 WM_KEYDOWN 89 0            # Y
+8650 WM_KEYUP 89 0
+8900 SHOT controls
+9100 WM_CHAR 13 0               # Enter stores and goes back to the options
+9600 SHOT options-again
+9800 WM_CHAR 27 0               # Escape: the main menu
+10300 SHOT menu-again
+10500 WM_CHAR 113 0              # q
+20000 WM_CLOSE 0 0
+SCRIPT
+cd "$d/data" || exit 1
+start=$(date +%s%N)
+GP2_HEADLESS=1 GP2_CD_ROOT="$d/data/GP2" GP2_SCRIPT="$d/script.txt" XDG_RUNTIME_DIR="$d" "$program" > "$d/out.txt" 2> "$d/err.txt"
+status=$?
+end=$(date +%s%N)
+cat "$d/out.txt" "$d/err.txt"
+fail() { echo "FAILED: $*"; exit 1; }
+[ "$status" -eq 0 ] || fail "exit status $status"
+[ $(((end - start) / 1000000)) -lt 19000 ] || fail "'q' did not quit; the script's close ended the run"
+sum() { sed -n "s|^script: shot $1 \([0-9a-f]*\)\$|\1|p" "$d/out.txt"; }
+for shot in title "$d/menu.png" options controls options-again menu-again; do
+    [ -n "$(sum "$shot")" ] || fail "no shot $shot"
+done
+[ "$(sum options)" = "$(sum options-again)" ] || fail "the options look different after the controls"
+[ "$(sum "$d/menu.png")" = "$(sum menu-again)" ] || fail "the main menu looks different on the way back"
+[ "$(sum title)" != "$(sum menu-again)" ] || fail "the main menu showed while the movie should play"
+# Action 23's key at offset 8 + 2 x 23, the music volume at offset 6 (little-endian).
+[ "$(od -A n -t u1 -j 54 -N 2 Config | tr -s ' ')" = " 89 0" ] || fail "Config does not hold Y for action 23"
+[ "$(od -A n -t u1 -j 6 -N 2 Config | tr -s ' ')" = " 138 0" ] || fail "Config does not hold the moved music volume"
+printf 'menu %s\noptions %s\ncontrols %s\n' "$(sum "$d/menu.png")" "$(sum options)" "$(sum controls)" > "$d/sums.txt"
+if [ "${GP2_REBASELINE:-0}" = 1 ]; then
+    cp "$d/sums.txt" "$golden/menus_walk.sums" && cp "$d/menu.png" "$golden/main_menu.png" || fail "cannot write $golden"
+    echo "rebaselined $golden"
+    exit 0
+fi
+cmp -s "$d/sums.txt" "$golden/menus_walk.sums" || { diff "$golden/menus_walk.sums" "$d/sums.txt"; fail "checksums differ"; }
+if ! cmp -s "$d/menu.png" "$golden/main_menu.png"; then
+    cp "$d/menu.png" "$OLDPWD/main_menu.actual.png" 2> /dev/null
+    fail "the main menu differs from $golden/main_menu.png (this run's is main_menu.actual.png in the test's folder)"
+fi
+exit 0
