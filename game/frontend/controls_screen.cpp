@@ -132,7 +132,7 @@ void ControlsScreen::LoadBindings() {
     ShowScheme(scheme);
 }
 
-void ControlsScreen::Select(int action) {
+void ControlsScreen::SelectAction(int action) {
     if (selected_ >= 0) {
         ShowLabel(GetCompanion(selected_), static_cast<std::uint32_t>(kControlsLabelSelected + 2 * selected_ + 1));
         SetDisplay(GetCompanion(selected_), kControlsDisplayUnselected);
@@ -251,9 +251,9 @@ std::uint16_t ControlsScreen::HandleEvent(const UiEvent& event) {
             ShowScreen(kScreenOptions);
         }
     } else if (id >= kControlsFirstBinding && id <= kControlsLastBinding) {
-        Select((id - kControlsFirstBinding) / 2);
+        SelectAction((id - kControlsFirstBinding) / 2);
     } else {
-        Select(-1);
+        SelectAction(-1);
     }
     return 1;
 }

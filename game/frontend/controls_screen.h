@@ -64,7 +64,7 @@ public:
 
 private:
     void LoadBindings();
-    void Select(int action);
+    void SelectAction(int action);
     void ShowScheme(std::uint16_t scheme);
     void SetJoystickDisplay(std::uint16_t on);
     std::uint16_t SchemeSelected() const;

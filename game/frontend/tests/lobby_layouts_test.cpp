@@ -11,6 +11,7 @@
 #include "game/frontend/lobby_screen.h"
 #include "game/frontend/pause_menu_screen.h"
 #include "game/frontend/player_slot_widget.h"
+#include "game/frontend/screen_parts.h"
 #include "game/frontend/session_browser_screen.h"
 #include "game/frontend/standings_screen.h"
 #include "game/frontend/tests/front_end_fixture.h"
