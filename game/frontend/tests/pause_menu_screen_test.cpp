@@ -20,6 +20,8 @@ protected:
     }
     void TearDown() override {
         screen_->Release();
+        // The roster's set goes while the hooks that release it are still in.
+        SessionRosterClear(GetSessionRoster());
         SetRosterLevelSetHooks(RosterLevelSetHooks{});
         ScreenTest::TearDown();
     }
