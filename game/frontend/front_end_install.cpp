@@ -7,7 +7,9 @@
 #include "engine/sound/sound_channels.h"
 #include "engine/ui/ui_manager.h"
 #include "engine/ui/widget.h"
+#include "game/frontend/best_times_screen.h"
 #include "game/frontend/game_ui_factory.h"
+#include "game/frontend/play_commands.h"
 #include "game/session/game_events.h"
 
 namespace {
@@ -63,4 +65,9 @@ void InstallGameFrontEnd() {
     events.makeUiFactory = []() -> UiFactoryBase* { return new (std::nothrow) GameUiFactory(); };
     events.pollMovie = [] { PollMovie(); };
     events.movieClose = [] { CloseMovie(); };
+    PlayCommandHooks& play = GetPlayCommandHooks();
+    play.showBestTime = [](const char* levelName, std::int64_t previousBest, std::uint32_t seconds, int place) {
+        ShowBestTimesScreen(levelName, previousBest, seconds, place);
+    };
+    play.closeBestTime = CloseBestTimesScreen;
 }

@@ -5,10 +5,18 @@
 #include "engine/ui/message_dialog.h"
 #include "engine/ui/ui_layout.h"
 #include "engine/ui/ui_manager.h"
+#include "game/frontend/best_times_screen.h"
 #include "game/frontend/controls_screen.h"
 #include "game/frontend/key_binding_widget.h"
+#include "game/frontend/level_choice_screen.h"
+#include "game/frontend/level_end_screen.h"
+#include "game/frontend/lobby_screen.h"
 #include "game/frontend/main_menu_screen.h"
 #include "game/frontend/options_screen.h"
+#include "game/frontend/pause_menu_screen.h"
+#include "game/frontend/player_slot_widget.h"
+#include "game/frontend/session_browser_screen.h"
+#include "game/frontend/standings_screen.h"
 #include "game/frontend/title_movie_screen.h"
 #include "game/session/object_inspector.h"
 
@@ -26,10 +34,18 @@ constexpr GameScreenClass kScreenClasses[] = {
     {kScreenTypeTitleMovie, UiMakeScreen<TitleMovieScreen>},
     {kScreenTypeObjectInspector, MakeObjectInspectorScreen},
     {kScreenTypeMessageDialog, UiMakeScreen<MessageDialogScreen>},
+    {kScreenTypeSessionBrowser, UiMakeScreen<SessionBrowserScreen>},
+    {kScreenTypeLobby, UiMakeScreen<LobbyScreen>},
+    {kScreenTypeLevelChoice, UiMakeScreen<LevelChoiceScreen>},
+    {kScreenTypePauseMenu, UiMakeScreen<PauseMenuScreen>},
+    {kScreenTypeLevelEnd, UiMakeScreen<LevelEndScreen>},
+    {kScreenTypeStandings, UiMakeScreen<StandingsScreen>},
+    {kScreenTypeBestTimes, UiMakeScreen<BestTimesScreen>},
 };
 
 constexpr GameWidgetClass kWidgetClasses[] = {
     {kWidgetTypeKeyBinding, MakeWidget<KeyBindingWidget>},
+    {kWidgetTypePlayerSlot, MakeWidget<PlayerSlotWidget>},
 };
 
 } // namespace

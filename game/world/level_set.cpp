@@ -257,6 +257,10 @@ void LevelSetStepWrapped(LevelSet& set, int delta) {
 
 // ---- progress ----
 
+const LevelSetProgress* GetLevelSetProgressAt(int index) {
+    return index >= 0 && index < kLevelSetProgressCount ? &gProgress[std::size_t(index)] : nullptr;
+}
+
 LevelSetProgress* FindLevelSetProgress(std::uint32_t id) {
     for (LevelSetProgress& record : gProgress) {
         if (record.setId == id) {

@@ -103,6 +103,8 @@ inline constexpr std::uint32_t kLevelSetProgressBytes = 90;
 inline constexpr std::uint16_t kNoProgressIndex = 0xFFFF;
 
 LevelSetProgress* FindLevelSetProgress(std::uint32_t id);
+// Null outside 0-8.
+const LevelSetProgress* GetLevelSetProgressAt(int index);
 std::uint16_t LevelSetProgressIndex(std::uint32_t id);
 LevelSetProgress* FindLevelSetProgressByKind(std::uint16_t kind);
 void LevelSetProgressSetEntered(std::uint32_t id, std::uint16_t value);

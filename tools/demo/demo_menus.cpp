@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tools/demo/demo_data.h"
+#include "tools/demo/demo_ui.h"
 #include "tools/fixtures/menu_layouts.h"
 #include "tools/fixtures/sound_writer.h"
 #include "tools/fixtures/xpk_writer.h"
@@ -276,6 +277,22 @@ bool BuildMenus(DemoData& data) {
 }
 
 } // namespace
+
+fixtures::XpkPack DemoCaptionPack(const std::vector<std::string>& texts, int width, int height) {
+    fixtures::XpkPack pack = Pack();
+    for (const std::string& text : texts) {
+        Rows rows = Blank(width, height);
+        if (!text.empty()) {
+            DrawText(rows, text, text.size() * 12 > std::size_t(width) ? 1 : 2, kWhite);
+        }
+        AddFrame(pack, rows);
+    }
+    return pack;
+}
+
+std::vector<std::uint8_t> DemoBlip(double hz, double seconds) {
+    return Blip(hz, seconds);
+}
 
 GP2_DEMO_STEP("ui-menus", BuildMenus);
 

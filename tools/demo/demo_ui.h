@@ -45,3 +45,18 @@ inline constexpr std::uint16_t kDemoBackdrop = 582;
 inline constexpr std::uint16_t kDemoUiScript = 580;
 
 } // namespace demo
+
+#include <string>
+#include <vector>
+
+#include "tools/fixtures/xpk_writer.h"
+
+namespace demo {
+
+// One frame per text, each width x height, the text centred in white in the menus' letters (an empty text
+// leaves its frame blank); the menus' colour table.
+fixtures::XpkPack DemoCaptionPack(const std::vector<std::string>& texts, int width, int height);
+// A fading sine tone as an 'AIF' resource's bytes.
+std::vector<std::uint8_t> DemoBlip(double hz, double seconds);
+
+} // namespace demo

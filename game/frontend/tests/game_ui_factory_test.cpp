@@ -3,10 +3,14 @@
 #include <typeinfo>
 
 #include "engine/ui/ui_buttons.h"
+#include "game/frontend/best_times_screen.h"
 #include "game/frontend/controls_screen.h"
 #include "game/frontend/key_binding_widget.h"
+#include "game/frontend/lobby_screen.h"
 #include "game/frontend/main_menu_screen.h"
 #include "game/frontend/options_screen.h"
+#include "game/frontend/pause_menu_screen.h"
+#include "game/frontend/player_slot_widget.h"
 #include "game/frontend/tests/front_end_fixture.h"
 #include "game/frontend/title_movie_screen.h"
 #include "game/session/object_inspector.h"
@@ -49,6 +53,9 @@ TEST_F(GameUiFactoryTest, EachScreenTypeBuildsItsClassInBothByteOrders) {
         {kScreenTypeTitleMovie, typeid(TitleMovieScreen).name()},
         {kScreenTypeObjectInspector, typeid(ObjectInspectorScreen).name()},
         {1060, "MessageDialogScreen"},
+        {kScreenTypeLobby, typeid(LobbyScreen).name()},
+        {kScreenTypePauseMenu, typeid(PauseMenuScreen).name()},
+        {kScreenTypeBestTimes, typeid(BestTimesScreen).name()},
     };
     for (bool big : {false, true}) {
         for (const auto& c : cases) {
@@ -77,8 +84,8 @@ TEST_F(GameUiFactoryTest, NoneBuildsNothingAndOtherCodesGoBackToTheBase) {
         EXPECT_EQ(gameFactory_->CreateScreen(s1, swap), nullptr);
         ByteStream s2 = Raw(none.Data());
         EXPECT_EQ(gameFactory_->CreateWidget(s2, swap), nullptr);
-        // Screens the game does not build yet reach the base, which reads the code again and builds none.
-        for (std::uint16_t type : {kScreenTypeSessionBrowser, kScreenTypeLobby, std::uint16_t(3000)}) {
+        // A screen code the game does not build reaches the base, which reads the code again and builds none.
+        for (std::uint16_t type : {std::uint16_t(3000)}) {
             fixtures::XuiWriter w(big);
             w.Code(type).Code(0x1234);
             ByteStream stream = Raw(w.Data());
@@ -96,11 +103,15 @@ TEST_F(GameUiFactoryTest, NoneBuildsNothingAndOtherCodesGoBackToTheBase) {
         EXPECT_EQ(asButton->GetId(), 44);
         EXPECT_EQ(asButton->GetStyle(), 1u);
         built->Release();
-        // The player-slot widget is not the game's yet: the library builds nothing for it.
+        // The player slot is the game's own widget.
         fixtures::XuiWriter slot(big);
-        slot.PlainWidget(262, {.id = 3});
+        slot.PlainWidget(kWidgetTypePlayerSlot, {.id = 3});
         ByteStream s3 = Raw(slot.Data());
-        EXPECT_EQ(gameFactory_->CreateWidget(s3, swap), nullptr);
+        UiObject* slotBuilt = gameFactory_->CreateWidget(s3, swap);
+        EXPECT_NE(dynamic_cast<PlayerSlotWidget*>(slotBuilt), nullptr);
+        if (slotBuilt != nullptr) {
+            slotBuilt->Release();
+        }
     }
 }
 
