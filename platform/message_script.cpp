@@ -343,6 +343,39 @@ void ScriptLoadIfNeeded() {
     }
 }
 
+namespace {
+
+// A scripted key message is what a desktop key event would have made, so it moves the key state too:
+// otherwise the polled keyboard (and GetKeyState) would never see a scripted key held. A generic Shift,
+// Ctrl or Alt stands for its left key and the reverse, as the desktop translation keeps both.
+void ScriptKeyState(std::uint32_t message, WPARAM wParam) {
+    const bool down = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
+    if (!down && message != WM_KEYUP && message != WM_SYSKEYUP) {
+        return;
+    }
+    auto& keys = Translator().keys;
+    const auto set = [&](std::uint32_t vk) {
+        std::uint8_t& k = keys[vk & 0xFF];
+        if (down) {
+            k = static_cast<std::uint8_t>(((k & 0x80) == 0 ? (k ^ 1) : k) | 0x80);
+        } else {
+            k = static_cast<std::uint8_t>(k & ~0x80);
+        }
+    };
+    const std::uint32_t vk = static_cast<std::uint32_t>(wParam) & 0xFF;
+    set(vk);
+    static constexpr std::uint32_t kGeneric[] = {0x10, 0x11, 0x12}; // VK_SHIFT, VK_CONTROL, VK_MENU
+    for (int i = 0; i < 3; ++i) {
+        if (vk == kGeneric[i]) {
+            set(0xA0 + 2 * i); // VK_LSHIFT, VK_LCONTROL, VK_LMENU
+        } else if (vk == 0xA0u + 2 * i || vk == 0xA1u + 2 * i) {
+            set(kGeneric[i]);
+        }
+    }
+}
+
+} // namespace
+
 std::optional<std::uint32_t> ScriptService() {
     ScriptLoadIfNeeded();
     if (!g_running || g_running->next >= g_running->messages.size()) {
@@ -359,6 +392,7 @@ std::optional<std::uint32_t> ScriptService() {
         if (!m.shot.empty()) {
             Shot(m);
         } else {
+            ScriptKeyState(m.message, m.wParam);
             PostMessage(target, m.message, m.wParam, m.lParam);
         }
         ++run.next;

@@ -97,6 +97,39 @@ TEST(MessageScript, ARunPostsEachMessageAtItsTime) {
     testing::ResetAll();
 }
 
+// A scripted key is held as a desktop key would be, so the polled keyboard sees it; the generic Shift
+// holds the left one too.
+TEST(MessageScript, ScriptedKeysAreHeldUntilTheirRelease) {
+    testing::ResetAll();
+    testing::SetSteppedClock(0);
+    WNDCLASS cls;
+    cls.lpfnWndProc = ScriptProc;
+    cls.lpszClassName = "Keys";
+    ASSERT_TRUE(RegisterClass(cls));
+    HWND hwnd = CreateWindowEx(0, "Keys", "Keys", WS_POPUP, 0, 0, 64, 48);
+    ShowWindow(hwnd, SW_SHOWNORMAL);
+    testing::Pump();
+    LoadMessageScript(ParseMessageScript("100 WM_KEYDOWN 105 0\n100 WM_KEYDOWN VK_SHIFT 0\n"
+                                         "200 WM_KEYUP 105 0\n300 WM_KEYUP VK_SHIFT 0\n"));
+    MSG msg;
+    struct Stop {
+        std::uint32_t at;
+        bool pad9, shift, leftShift;
+    };
+    for (const Stop& stop : {Stop{0, false, false, false}, Stop{100, true, true, true}, Stop{200, false, true, true},
+                             Stop{300, false, false, false}}) {
+        testing::StepClock(stop.at - TimeMs());
+        while (PeekMessage(msg, 0, 0, 0, PM_REMOVE)) {
+            DispatchMessage(msg);
+        }
+        EXPECT_EQ((GetAsyncKeyState(105) & 0x8000) != 0, stop.pad9) << stop.at;
+        EXPECT_EQ((GetAsyncKeyState(0x10) & 0x8000) != 0, stop.shift) << stop.at;
+        EXPECT_EQ((GetAsyncKeyState(0xA0) & 0x8000) != 0, stop.leftShift) << stop.at;
+    }
+    DestroyWindow(hwnd);
+    testing::ResetAll();
+}
+
 TEST(MessageScript, FileLinesAnswerTheNextFileDialogs) {
     testing::ResetAll();
     MessageScript s = ParseMessageScript("FILE /tmp/some dir/A.lvl  \nFILE\n10 WM_USER 0 0\n");
