@@ -72,7 +72,7 @@ void PauseMenuQuit() {
 
 std::uint16_t PauseMenuScreen::Activate() {
     escapeWasDown_ = MenuKeyDown(platform::VK_ESCAPE) ? 1 : 0;
-    RedrawGameViewBelow();
+    ShowGameViewBelow();
     const bool single = NetGetMode() == kNetModeSingle;
     EnablePart(*this, kPauseSave, single && SessionRosterUsesLevelSet(GetSessionRoster()) != 0 ? 1 : 0);
     EnablePart(*this, kPauseLoad, single ? 1 : 0);

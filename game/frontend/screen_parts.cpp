@@ -1,5 +1,7 @@
 #include "game/frontend/screen_parts.h"
 
+#include "engine/display/canvas.h"
+#include "engine/display/screen.h"
 #include "engine/ui/input_state.h"
 #include "engine/ui/ui_items.h"
 #include "game/session/game_core.h"
@@ -61,6 +63,21 @@ void RedrawGameViewBelow() {
     GameViewSetRefreshMode(1);
     GameViewInvalidate();
     GameViewUpdate();
+}
+
+void ShowGameViewBelow() {
+    if (!GameIsBuilt()) {
+        return;
+    }
+    RedrawGameViewBelow();
+    const Canvas back = GetBackBuffer();
+    const Canvas view = GameViewBuffer();
+    if (back == 0 || view == 0) {
+        return;
+    }
+    const Rect16 rect = GameViewRect();
+    CanvasCopyRectAt(back, rect.left, rect.top, view, rect);
+    ScreenCopyToWindow(&rect);
 }
 
 namespace {

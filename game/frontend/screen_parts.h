@@ -18,6 +18,9 @@ void EnablePart(const Widget& screen, std::uint16_t id, std::uint16_t enabled);
 
 // Refresh mode 1, the whole view invalidated, then drawn, when a game is up.
 void RedrawGameViewBelow();
+// The same, and the redrawn view copied onto the screen: for a screen that comes back after a full-screen one
+// (the options) covered the game, where the redraw alone would leave that screen's picture around it.
+void ShowGameViewBelow();
 
 // Whether a key (virtual-key code) is down now; from the input layer unless a test put its own in.
 using MenuKeyDownHook = bool (*)(std::uint32_t virtualKey);

@@ -1,9 +1,14 @@
 #!/bin/sh
 # The game headless on the demo data, driven by a message script: the title movie plays to its end, the main
 # menu comes up, 'o' opens the options, the music slider moves, 'c' opens the controls, action 23 is rebound
-# to Y, Enter stores it, Escape goes back to the main menu and 'q' quits. The screen's checksum at each stop
-# is compared with the listed ones and a part of the main menu with a golden picture; "Config" must hold the
-# new key and the new music volume. GP2_REBASELINE=1 writes the new checksums and picture instead.
+# to Y, Enter stores it and Escape goes back to the main menu. Then 'c' starts the training set: in its first
+# level Escape opens the pause menu, 'o' its options, Escape goes back to the pause menu and a second Escape
+# resumes; holding Pad 9 walks the first level to its exit and then the second, whose end brings back the main
+# menu. There 'o' then 'v' shows the level choice, two Escapes go back to the main menu and 'q' quits. The
+# screen's checksum at each stop is compared with the listed ones and a part of the main menu with a golden
+# picture; in the second level, whose view follows the player and whose clock runs, only the status bar right
+# of the clock is compared. "Config" must hold the new key and the new music volume. GP2_REBASELINE=1 writes
+# the new checksums and picture instead.
 # Usage: program_menus_walk.sh <demo_data> <GP2> <golden folder>.
 demo_data=$1
 program=$2
@@ -29,8 +34,33 @@ cat > "$d/script.txt" <<SCRIPT
 9600 SHOT options-again
 9800 WM_CHAR 27 0               # Escape: the main menu
 10300 SHOT menu-again
-10500 WM_CHAR 113 0              # q
-20000 WM_CLOSE 0 0
+10500 WM_CHAR 99 0               # c: quick start, the training set
+11100 SHOT level1
+11300 WM_KEYDOWN 27 0            # Escape: the pause menu; its own release does not resume
+11350 WM_KEYUP 27 0
+11700 SHOT pause
+11900 WM_CHAR 111 0              # o: the options over the paused game
+12300 SHOT pause-options
+12500 WM_CHAR 27 0               # Escape: back to the pause menu
+12900 SHOT pause-again
+13100 WM_KEYDOWN 27 0            # the next Escape's release resumes
+13150 WM_KEYUP 27 0
+13500 SHOT resumed
+13700 WM_KEYDOWN 105 0           # Pad 9 (action 0) held: the first walk takes about two seconds
+16300 WM_KEYUP 105 0             # the player stops in the second walk
+16700 SHOT $d/level2.png 100,440,640,480,1
+16900 WM_KEYDOWN 105 0           # on to the second walk's exit
+19900 WM_KEYUP 105 0
+20400 SHOT menu-after
+20600 WM_CHAR 111 0              # o, then v: the level choice for viewing
+21000 WM_CHAR 118 0
+21500 SHOT choice
+21700 WM_CHAR 27 0               # Escape: the options, Escape: the main menu
+22100 SHOT options-viewed
+22300 WM_CHAR 27 0
+22700 SHOT menu-last
+22900 WM_CHAR 113 0              # q
+35000 WM_CLOSE 0 0
 SCRIPT
 cd "$d/data" || exit 1
 start=$(date +%s%N)
@@ -40,18 +70,34 @@ end=$(date +%s%N)
 cat "$d/out.txt" "$d/err.txt"
 fail() { echo "FAILED: $*"; exit 1; }
 [ "$status" -eq 0 ] || fail "exit status $status"
-[ $(((end - start) / 1000000)) -lt 19000 ] || fail "'q' did not quit; the script's close ended the run"
+[ $(((end - start) / 1000000)) -lt 34000 ] || fail "'q' did not quit; the script's close ended the run"
 sum() { sed -n "s|^script: shot $1 \([0-9a-f]*\)\$|\1|p" "$d/out.txt"; }
-for shot in title "$d/menu.png" options controls options-again menu-again; do
+for shot in title "$d/menu.png" options controls options-again menu-again level1 pause pause-options pause-again \
+    resumed "$d/level2.png" menu-after choice options-viewed menu-last; do
     [ -n "$(sum "$shot")" ] || fail "no shot $shot"
 done
 [ "$(sum options)" = "$(sum options-again)" ] || fail "the options look different after the controls"
 [ "$(sum "$d/menu.png")" = "$(sum menu-again)" ] || fail "the main menu looks different on the way back"
 [ "$(sum title)" != "$(sum menu-again)" ] || fail "the main menu showed while the movie should play"
+[ "$(sum resumed)" = "$(sum level1)" ] || fail "the level looks different after the pause menu"
+[ "$(sum pause)" != "$(sum level1)" ] || fail "Escape did not open the pause menu"
+[ "$(sum resumed)" != "$(sum pause-again)" ] || fail "Escape did not resume"
+[ "$(sum pause-again)" = "$(sum pause)" ] || fail "the pause menu looks different after its options"
+[ "$(sum "$d/level2.png")" != "$(sum level1)" ] || fail "the second level did not start"
+for shot in menu-after menu-last; do
+    [ "$(sum "$d/menu.png")" = "$(sum $shot)" ] || fail "no main menu at $shot"
+done
+[ "$(sum options-viewed)" = "$(sum options)" ] || fail "the options look different after the level choice"
 # Action 23's key at offset 8 + 2 x 23, the music volume at offset 6 (little-endian).
 [ "$(od -A n -t u1 -j 54 -N 2 Config | tr -s ' ')" = " 89 0" ] || fail "Config does not hold Y for action 23"
 [ "$(od -A n -t u1 -j 6 -N 2 Config | tr -s ' ')" = " 138 0" ] || fail "Config does not hold the moved music volume"
-printf 'menu %s\noptions %s\ncontrols %s\n' "$(sum "$d/menu.png")" "$(sum options)" "$(sum controls)" > "$d/sums.txt"
+{
+    echo "menu $(sum "$d/menu.png")"
+    for shot in options controls level1 pause pause-options choice; do
+        echo "$shot $(sum $shot)"
+    done
+    echo "level2-status $(cksum < "$d/level2.png" | cut -d ' ' -f 1)"
+} > "$d/sums.txt"
 if [ "${GP2_REBASELINE:-0}" = 1 ]; then
     cp "$d/sums.txt" "$golden/menus_walk.sums" && cp "$d/menu.png" "$golden/main_menu.png" || fail "cannot write $golden"
     echo "rebaselined $golden"
