@@ -95,6 +95,11 @@ bool AddWorld(DemoData& data) {
     for (std::uint16_t size : {std::uint16_t{40}, std::uint16_t{20}}) {
         masks.push_back({size, size, std::vector<std::uint8_t>(std::size_t{size} * size, 1)});
     }
+    // The view picks its player mask from this table by index (4 at a level's start), so the round holes
+    // follow the two overlay masks here as well.
+    for (fixtures::MaskImage& mask : ViewMasks()) {
+        masks.push_back(std::move(mask));
+    }
     data.AddResource("Resource/GOG.KVX", fixtures::MakeResource("MSK", 1000, fixtures::BuildMaskList(masks, false)));
     // The view's player masks: five round holes of growing size, so the selection (mask 4 at a level's
     // start) and its steps each find one.

@@ -65,6 +65,17 @@ TEST_F(DemoViewTest, TheYardsCharactersAndGoldFindTheirPicturesThroughTheWorldsF
     EXPECT_NE(golden::ReadCanvas(GetBackBuffer(), 640, 480).scanlines, before.scanlines);
 }
 
+TEST_F(DemoViewTest, TheMaskALevelStartsWithAndItsNeighboursAreRound) {
+    GameViewSetPlayerMask(1);
+    for (int index : {3, 4, 5}) {
+        SCOPED_TRACE(index);
+        GameViewSelectMask(index);
+        const WorldMaskEntry* mask = GameViewSelectedMaskEntry(*world_);
+        ASSERT_NE(mask, nullptr);
+        EXPECT_EQ(mask->width, 40 * (index - 1));
+    }
+}
+
 CellPoint gTargetCell;
 
 TEST_F(DemoViewTest, AScrolledFrameEqualsAFullRedrawOfTheSameView) {
