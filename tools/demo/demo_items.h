@@ -6,8 +6,8 @@
 namespace demo {
 
 inline constexpr const char* kDemoItemsFile = "Resource/GOG.KVX";
-// Image-info table 4 ('Rdt' resource id).
-inline constexpr std::uint16_t kDemoItemTable = 400;
+// Image-info table 4: the second of the two tables the World registers when it opens "GOG.KVX".
+inline constexpr std::uint16_t kDemoItemTable = 100;
 inline constexpr std::uint16_t kDemoGoldPack = 1150;
 // One pack per blast pattern: the bomb's picture is this id + pattern - 1.
 inline constexpr std::uint16_t kDemoBombPack = 1160;

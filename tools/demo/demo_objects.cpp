@@ -52,14 +52,22 @@ fixtures::SdtSequence Pulse(std::uint16_t period, std::uint8_t translucency) {
     return s;
 }
 
-bool AddObjects(DemoData& data) {
-    data.AddResource(kDemoObjectsFile,
-                     fixtures::MakeResource("XPK", kDemoObjectPack, fixtures::WriteXpk(ObjectPack())));
-    const std::vector<fixtures::RdtRecord> records = {
+} // namespace
+
+std::vector<fixtures::RdtRecord> DemoObjectImageRecords() {
+    return {
         {kDemoAnimGem, kDemoObjectPack, 0, 0, 6, {}},
         {kDemoAnimGemMirrored, kDemoObjectPack, 0, 0x4, 6, {}},
     };
-    data.AddResource(kDemoObjectsFile, fixtures::MakeResource("Rdt", kDemoImageTable, fixtures::WriteRdt(0, records)));
+}
+
+namespace {
+
+bool AddObjects(DemoData& data) {
+    data.AddResource(kDemoObjectsFile,
+                     fixtures::MakeResource("XPK", kDemoObjectPack, fixtures::WriteXpk(ObjectPack())));
+    data.AddResource(kDemoObjectsFile,
+                     fixtures::MakeResource("Rdt", kDemoImageTable, fixtures::WriteRdt(0, DemoObjectImageRecords())));
     data.AddResource(kDemoObjectsFile, fixtures::MakeResource("Sdt", kDemoAnimGem, fixtures::WriteSdt(Pulse(30, 50))));
     data.AddResource(kDemoObjectsFile,
                      fixtures::MakeResource("Sdt", kDemoAnimGemMirrored, fixtures::WriteSdt(Pulse(45, 30))));

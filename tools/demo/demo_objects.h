@@ -2,15 +2,22 @@
 
 // What the objects step of the demo data holds, for the tests and the later steps that place objects.
 #include <cstdint>
+#include <vector>
+
+#include "tools/fixtures/anim_tables.h"
 
 namespace demo {
 
 inline constexpr const char* kDemoObjectsFile = "Resource/GOG.KVX";
-// Image-info table 0 ('Rdt' resource id).
-inline constexpr std::uint16_t kDemoImageTable = 100;
+// Image-info table 0: the first of the two tables the World registers when it opens "GOG.KVX". The
+// world step writes it anew with its own records added to these.
+inline constexpr std::uint16_t kDemoImageTable = 7000;
 inline constexpr std::uint16_t kDemoObjectPack = 1100;
 // Animation ids; each is also the id of its looping 'Sdt'.
 inline constexpr std::uint32_t kDemoAnimGem = 1;
 inline constexpr std::uint32_t kDemoAnimGemMirrored = 2;
+
+// The objects' records of image-info table 0.
+std::vector<fixtures::RdtRecord> DemoObjectImageRecords();
 
 } // namespace demo

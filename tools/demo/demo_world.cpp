@@ -3,6 +3,7 @@
 
 #include "tools/demo/demo_data.h"
 #include "tools/demo/demo_items.h"
+#include "tools/demo/demo_objects.h"
 #include "tools/demo/demo_volumes.h"
 #include "tools/fixtures/anim_tables.h"
 #include "tools/fixtures/demo_level.h"
@@ -84,15 +85,20 @@ bool AddWorld(DemoData& data) {
     data.AddResource(kDemoWorldGraphicsFile, fixtures::MakeResource("Rdt", 1000, fixtures::WriteRdt(6, blocks)));
     data.AddResource("Resource/BuildWA.KVX", fixtures::MakeResource("Rdt", 1001, EmptyTable(0)));
 
-    // Table 7000: the gold and the start marker.
+    // Table 7000: the objects, the gold and the start marker.
     data.AddResource("Resource/GOG.KVX", fixtures::MakeResource("XPK", kDemoStartMarkerPack, Flat(8, 8, 0x03E0)));
-    data.AddResource("Resource/GOG.KVX",
-                     fixtures::MakeResource("Rdt", 7000,
-                                            fixtures::WriteRdt(0, {{6901, kDemoGoldPack, 0, 0, 4, {}},
-                                                                   {6903, kDemoStartMarkerPack, 0, 0, 4, {}}})));
+    std::vector<fixtures::RdtRecord> plain = DemoObjectImageRecords();
+    plain.push_back({6901, kDemoGoldPack, 0, 0, 4, {}});
+    plain.push_back({6903, kDemoStartMarkerPack, 0, 0, 4, {}});
+    data.AddResource("Resource/GOG.KVX", fixtures::MakeResource("Rdt", kDemoImageTable, fixtures::WriteRdt(0, plain)));
     std::vector<fixtures::MaskImage> masks;
     for (std::uint16_t size : {std::uint16_t{40}, std::uint16_t{20}}) {
         masks.push_back({size, size, std::vector<std::uint8_t>(std::size_t{size} * size, 1)});
+    }
+    // The view picks its player mask from this table by index (4 at a level's start), so the round holes
+    // follow the two overlay masks here as well.
+    for (fixtures::MaskImage& mask : ViewMasks()) {
+        masks.push_back(std::move(mask));
     }
     data.AddResource("Resource/GOG.KVX", fixtures::MakeResource("MSK", 1000, fixtures::BuildMaskList(masks, false)));
     // The view's player masks: five round holes of growing size, so the selection (mask 4 at a level's

@@ -635,7 +635,6 @@ TEST_F(PlayerRulesTest, TheNetworkStateRecordHoldsItsThirtyFourBytes) {
     p.drawOrder = 9;
     SpriteVariantSet(p, 2);
     p.imageFrame = 7;
-    p.flags = 0x1234;
     CharacterSetDrawCell(p, {-1, 4, 6}, 0);
     p.statusFlags = kStatusItem18;
     p.gold = 0x0102;
@@ -647,6 +646,7 @@ TEST_F(PlayerRulesTest, TheNetworkStateRecordHoldsItsThirtyFourBytes) {
     ASSERT_EQ(p.SetAnimation(1001, 0, kAnimForward, 0), 1);
     CharacterSetDrawCell(p, {-1, 4, 6}, 0);
     p.imageFrame = 7;
+    p.flags = 0x1234; // after the animation, whose picture's record sets the flags
     SyncRecord record;
     record.bytes[0] = 0xAA; // the owner's byte is left alone
     p.FillNetState(2, &record);

@@ -2,12 +2,16 @@
 // drawn in between the volumes.
 #include "tools/demo/tests/demo_view_frame.h"
 
+#include "engine/display/sprite_pack.h"
 #include "game/session/dev_keys.h"
 #include "game/session/play_stand_ins.h"
+#include "game/world/character_list.h"
+#include "game/world/item.h"
 #include "game/world/item_list.h"
 #include "game/world/projection.h"
 #include "game/world/world_characters.h"
 #include "platform/window.h"
+#include "tools/demo/demo_items.h"
 
 namespace {
 
@@ -23,6 +27,53 @@ TEST_F(DemoViewTest, TheYardFillsTheViewAboveTheBarAndMatchesTheGolden) {
     // Every row of the bar is lit (its background); most of the view is the level.
     EXPECT_GT(picture.lit, 640 * 40 + 640 * 440 / 3);
     golden::ExpectMatchesGolden("game_view_frame", picture);
+}
+
+// The pictures come through the tables the World registers as its files open, as in the game: every
+// character and every gold of the yard finds its picture, and each is drawn where the view shows it.
+TEST_F(DemoViewTest, TheYardsCharactersAndGoldFindTheirPicturesThroughTheWorldsFiles) {
+    CharacterList* characters = GameViewDisplayList(*world_);
+    ASSERT_NE(characters, nullptr);
+    ASSERT_GT(characters->count, 0);
+    ASSERT_NE(world_->items, nullptr);
+    int gold = 0;
+    for (int i = 0; i < world_->items->count; ++i) {
+        Item* item = world_->items->Get(i);
+        if (item->kind != kItemKindGold) {
+            continue;
+        }
+        ++gold;
+        SCOPED_TRACE(i);
+        EXPECT_EQ(item->LookUpImage(), demo::kDemoGoldPack);
+        EXPECT_NE(item->spritePack, 0u);
+    }
+    EXPECT_GT(gold, 0);
+    const golden::Picture before = Frame();
+    for (int i = 0; i < characters->count; ++i) {
+        Character* c = characters->Get(i);
+        SCOPED_TRACE(c->id);
+        EXPECT_NE(c->LookUpImage(), 0u) << "state " << c->animationId;
+        EXPECT_NE(c->spritePack, 0u);
+        EXPECT_NE(c->colours, nullptr) << "the colour pack of its variant";
+        EXPECT_EQ(c->drawnMark, 1) << "the view's draw pass reached it";
+    }
+    // Drawn once more by itself, the first character changes the picture: it has pixels of its own.
+    const Rect16 clip{0, 0, 640, 440};
+    SpritePackBeginDraw(GetBackBuffer());
+    characters->Get(0)->Draw(&clip);
+    SpritePackEndDraw();
+    EXPECT_NE(golden::ReadCanvas(GetBackBuffer(), 640, 480).scanlines, before.scanlines);
+}
+
+TEST_F(DemoViewTest, TheMaskALevelStartsWithAndItsNeighboursAreRound) {
+    GameViewSetPlayerMask(1);
+    for (int index : {3, 4, 5}) {
+        SCOPED_TRACE(index);
+        GameViewSelectMask(index);
+        const WorldMaskEntry* mask = GameViewSelectedMaskEntry(*world_);
+        ASSERT_NE(mask, nullptr);
+        EXPECT_EQ(mask->width, 40 * (index - 1));
+    }
 }
 
 CellPoint gTargetCell;

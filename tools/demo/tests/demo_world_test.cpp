@@ -23,10 +23,18 @@ using DemoWorldTest = DemoWorldFixture;
 
 TEST_F(DemoWorldTest, TheBaseFilesOpenWithoutAMessageAndTheMasksLoad) {
     EXPECT_TRUE(platform::testing::ShownBoxes().empty());
-    EXPECT_EQ(world_->maskCount, 2);
-    ASSERT_NE(WorldMaskEntryAt(*world_, 1), nullptr);
-    EXPECT_EQ(WorldMaskEntryAt(*world_, 1)->width, 20);
-    EXPECT_EQ(WorldMaskEntryAt(*world_, 2), nullptr);
+    // Two overlay masks, then the view's five round player masks of 40 to 200 pixels.
+    EXPECT_EQ(world_->maskCount, 7);
+    const struct {
+        int index;
+        int width;
+    } cases[] = {{1, 20}, {2, 40}, {4, 120}, {6, 200}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        ASSERT_NE(WorldMaskEntryAt(*world_, c.index), nullptr);
+        EXPECT_EQ(WorldMaskEntryAt(*world_, c.index)->width, c.width);
+    }
+    EXPECT_EQ(WorldMaskEntryAt(*world_, 7), nullptr);
     EXPECT_EQ(WorldLoadFont(*world_, 8), 1);
 }
 
