@@ -21,7 +21,7 @@ fail() {
     exit 1
 }
 # lParam is y << 16 | x: the name entry at (30, 306), the chat entry at (330, 226), the ready button at
-# (95, 410), an empty spot at (100, 100). Shots write the slots (20,40 to 310,280), the chat log (320,40 to
+# (95, 410). Shots write the second slot, the client's (20,70 to 310,100), the chat log (320,40 to
 # 584,210) and the start button (340,400 to 490,420) as pictures. The client starts a second after the host,
 # so its times run a second behind.
 cat > "$d/host-script.txt" << SCRIPT
@@ -29,9 +29,8 @@ cat > "$d/host-script.txt" << SCRIPT
 6800 WM_CHAR 109 0              # m: the network menu
 7300 WM_CHAR 104 0              # h: host
 7900 WM_CHAR 13 0               # Enter: host the session
-8600 SHOT $d/host-alone.png 20,40,310,280,1
+8600 SHOT $d/host-alone.png 20,70,310,100,1
 8650 SHOT $d/host-go-alone.png 340,400,490,420,1
-12500 SHOT $d/host-both.png 20,40,310,280,1
 13200 WM_LBUTTONDOWN 1 14811466 # the chat entry
 13250 WM_LBUTTONUP 0 14811466
 13300 WM_CHAR 104 0             # h
@@ -39,13 +38,14 @@ cat > "$d/host-script.txt" << SCRIPT
 13400 WM_KEYDOWN 13 0           # Enter sends it
 13450 WM_KEYUP 13 0
 13600 SHOT $d/host-own-chat.png 320,40,584,210,1
-17400 SHOT $d/host-chat.png 320,40,584,210,1
-16200 WM_LBUTTONDOWN 1 26869855 # ready
-16250 WM_LBUTTONUP 0 26869855
-17500 SHOT $d/host-go.png 340,400,490,420,1
-18500 WM_CHAR 27 0              # Escape: the main menu
-19300 SHOT menu-last
-19500 WM_CHAR 113 0             # q
+17000 SHOT $d/host-both.png 20,70,310,100,1
+17000 SHOT $d/host-chat.png 320,40,584,210,1
+17200 WM_LBUTTONDOWN 1 26869855 # ready
+17250 WM_LBUTTONUP 0 26869855
+18500 SHOT $d/host-go.png 340,400,490,420,1
+19500 WM_CHAR 27 0              # Escape: the main menu
+20300 SHOT menu-last
+20500 WM_CHAR 113 0             # q
 30000 WM_CLOSE 0 0
 SCRIPT
 cat > "$d/client-script.txt" << SCRIPT
@@ -58,7 +58,7 @@ cat > "$d/client-script.txt" << SCRIPT
 10300 WM_CHAR 88 0              # X
 10350 WM_KEYDOWN 13 0           # Enter stores the name
 10400 WM_KEYUP 13 0
-11500 SHOT $d/client-both.png 20,40,310,280,1
+16000 SHOT $d/client-both.png 20,70,310,100,1
 13800 WM_LBUTTONDOWN 1 14811466 # the chat entry
 13850 WM_LBUTTONUP 0 14811466
 13900 WM_CHAR 121 0             # y
@@ -66,19 +66,22 @@ cat > "$d/client-script.txt" << SCRIPT
 14000 WM_KEYDOWN 13 0           # Enter sends it
 14050 WM_KEYUP 13 0
 15000 SHOT $d/client-chat.png 320,40,584,210,1
-15200 WM_LBUTTONDOWN 1 26869855 # ready
-15250 WM_LBUTTONUP 0 26869855
-18200 SHOT $d/client-cancelled.png 160,170,480,310,1
-18300 WM_LBUTTONDOWN 1 17826036 # the notice's button: the main menu
-18350 WM_LBUTTONUP 0 17826036
-19000 SHOT menu-last
-19200 WM_CHAR 113 0             # q
+16200 WM_LBUTTONDOWN 1 26869855 # ready
+16250 WM_LBUTTONUP 0 26869855
+19200 SHOT $d/client-cancelled.png 160,170,480,310,1
+19300 WM_LBUTTONDOWN 1 17826036 # the notice's button: the main menu
+19350 WM_LBUTTONUP 0 17826036
+20000 SHOT menu-last
+20200 WM_CHAR 113 0             # q
 29000 WM_CLOSE 0 0
 SCRIPT
-start() {
-    who=$1
+# Both copies of the data are made first, so that the second start comes a second after the first.
+for who in host client; do
     mkdir -p "$d/$who" || exit 1
     "$demo_data" "$d/$who/data" > /dev/null || fail "$who: demo data"
+done
+start() {
+    who=$1
     (cd "$d/$who/data" && GP2_CD_ROOT="$d/$who/data/GP2" GP2_SCRIPT="$d/$who-script.txt" XDG_RUNTIME_DIR="$d/$who" \
         exec "$program" > "$d/$who-out.txt" 2> "$d/$who-err.txt") &
 }
