@@ -172,6 +172,8 @@ std::uint16_t LobbyScreen::SetMode(std::uint16_t mode) {
     ShowPart(*this, kLobbyFrontPicture, single ? 1 : 0);
     ShowPart(*this, kLobbyBackPicture, 0);
     ShowPart(*this, kLobbyReady, single ? 0 : 1);
+    // The chat entry is read disabled; a network lobby has someone to talk to, so it takes text there.
+    EnablePart(*this, kLobbyChatEntry, single ? 0 : 1);
     for (PlayerSlotWidget* slot : slots_) {
         if (slot != nullptr) {
             slot->Show(single ? 0 : 1);

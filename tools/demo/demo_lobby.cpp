@@ -1,12 +1,13 @@
 // The network and in-game screens in "UI.KVX": the session browser, lobby, level choice, pause menu, level
 // end, standings and best-time layouts, their caption, dialog and slot packs, the lobby's slideshow and the
-// level-end pictures, the code and level-end samples, and the four level-end movies.
+// level-end pictures, the chat fonts, the code and level-end samples, and the four level-end movies.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "tools/demo/demo_data.h"
 #include "tools/demo/demo_ui.h"
+#include "tools/fixtures/font_pack.h"
 #include "tools/fixtures/lobby_layouts.h"
 #include "tools/media/movie_writer.h"
 
@@ -55,6 +56,11 @@ bool BuildLobby(DemoData& data) {
     for (int i = 0; i < 7; ++i) {
         AddPack(data, 981 + std::uint32_t(i),
                 Frames(1, {{0, "GLIMMERPIT " + std::to_string(i + 1)}}, kSlideW, kSlideH));
+    }
+    // The lobby's chat log and entry draw in font 760 + colour while no world and its fonts are loaded.
+    const fixtures::XpkPack chatFont = fixtures::FontPack(fixtures::DefaultFontSpec());
+    for (std::uint32_t n = 0; n < 9; ++n) {
+        AddPack(data, 760 + n, chatFont);
     }
     AddPack(data, 670, Frames(1, {{0, "WELL DONE"}}, 200, 150));
     AddPack(data, 671, Frames(1, {{0, "ALL DONE"}}, 200, 150));

@@ -85,7 +85,8 @@ protected:
         for (int i = 0; i < 8; ++i) {
             AddSlot(*screen_, std::uint16_t(kLobbyFirstSlot + i));
         }
-        for (std::uint16_t id : {kLobbyReady, kLobbyStart, kLobbyBack, kLobbyChooseLevel, kLobbyName}) {
+        for (std::uint16_t id :
+             {kLobbyReady, kLobbyStart, kLobbyBack, kLobbyChooseLevel, kLobbyName, kLobbyChatEntry}) {
             AddPlainPart(*screen_, id);
         }
         for (std::uint16_t id : {kLobbySetTitle, kLobbyLevelName}) {
@@ -224,6 +225,20 @@ TEST_F(LobbyScreenTest, TheStartMessageStartsAClient) {
     Deliver(fixtures::NetMessageBytes(kNetMsgStartGame, 9, 20, 5));
     EXPECT_EQ(TakeEvent(), kGameEventStartGame);
     EXPECT_EQ(Sent(), (std::vector<std::uint32_t>{1})) << "a client only locks; the host sends";
+}
+
+TEST_F(LobbyScreenTest, OnlyANetworkLobbyTakesChat) {
+    const struct {
+        std::uint16_t netMode;
+        std::uint32_t hostId;
+        std::uint16_t enabled;
+    } cases[] = {{kNetModeSingle, 0, 0}, {2, 9, 1}, {4, 1, 1}};
+    for (const auto& c : cases) {
+        Make(c.netMode, c.hostId);
+        EXPECT_EQ(screen_->FindWidget(kLobbyChatEntry)->IsEnabled(), c.enabled) << "net mode " << c.netMode;
+        screen_->Release();
+        screen_ = nullptr;
+    }
 }
 
 TEST_F(LobbyScreenTest, SingleplayModeHidesSlotsAndShowsStart) {
