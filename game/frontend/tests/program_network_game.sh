@@ -8,18 +8,7 @@
 demo_data=$1
 program=$2
 export GP2_NET_HOST=127.0.0.1 GP2_NET_PORT=$3 GP2_HEADLESS=1
-d=$(mktemp -d) || exit 1
-pids=
-cleanup() {
-    for p in $pids; do kill -9 "$p" 2> /dev/null; done
-    rm -rf "$d"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAILED: $*"
-    for f in "$d"/*.txt; do echo "--- $f"; cat "$f"; done
-    exit 1
-}
+. "$(dirname "$0")/../../session/tests/process_harness.sh"
 # lParam is y << 16 | x: the name entry at (30, 306), the chat entry at (330, 226), the ready button at
 # (95, 410). Shots write the second slot, the client's (20,70 to 310,100), the chat log (320,40 to
 # 584,210) and the start button (340,400 to 490,420) as pictures. The client starts a second after the host,

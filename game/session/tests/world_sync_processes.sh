@@ -6,26 +6,7 @@
 driver=$1
 export GP2_NET_HOST=127.0.0.1 GP2_NET_PORT=$2
 steps=$3
-d=$(mktemp -d) || exit 1
-pids=
-cleanup() {
-    for p in $pids; do kill -9 "$p" 2> /dev/null; done
-    rm -rf "$d"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAILED: $*"
-    for f in "$d"/*.txt; do echo "--- $f"; cat "$f"; done
-    exit 1
-}
-wait_for() {
-    i=0
-    until grep -q "$3" "$1" 2> /dev/null; do
-        i=$((i + 1))
-        [ $i -le "$2" ] || return 1
-        sleep 0.1
-    done
-}
+. "$(dirname "$0")/process_harness.sh"
 run() {
     tag=$1
     shift
