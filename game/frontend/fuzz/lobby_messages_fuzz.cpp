@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,10 +16,9 @@
 #include "game/session/downloaded_levels.h"
 #include "game/world/level_set.h"
 #include "platform/testing.h"
+#include "tools/fixtures/fuzz_pack.h"
 
 namespace {
-
-std::string gFolder;
 
 bool Ready() {
     platform::testing::ResetAll();
@@ -29,14 +27,8 @@ bool Ready() {
     if (MemHandleInit(256, 64) != 1) {
         return false;
     }
-    char pattern[] = "/tmp/gp2-lobby-fuzz-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) {
-        return false;
-    }
-    gFolder = pattern;
-    std::atexit([] { std::filesystem::remove_all(gFolder); });
     InstallSmallLevelSets();
-    return SetUserDataDir(gFolder.c_str()) == 0;
+    return fixtures::FuzzUserDataFolder("lobby");
 }
 
 } // namespace

@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "engine/core/file_layer.h"
@@ -18,10 +17,9 @@
 #include "game/session/net_message.h"
 #include "game/session/session_roster.h"
 #include "platform/testing.h"
+#include "tools/fixtures/fuzz_pack.h"
 
 namespace {
-
-std::string gFolder;
 
 bool Ready() {
     platform::testing::ResetAll();
@@ -30,13 +28,7 @@ bool Ready() {
     if (MemHandleInit(256, 64) != 1) {
         return false;
     }
-    char pattern[] = "/tmp/gp2-chunk-fuzz-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) {
-        return false;
-    }
-    gFolder = pattern;
-    std::atexit([] { std::filesystem::remove_all(gFolder); });
-    return SetUserDataDir(gFolder.c_str()) == 0;
+    return fixtures::FuzzUserDataFolder("chunk");
 }
 
 } // namespace
