@@ -77,8 +77,24 @@ void Register(PositionalSound& s) {
     }
 }
 
+// A placeholder handle is the sound id's, so one owner's lookalike sounds out of hearing share it; the
+// emitter holds it once and must keep it while any of them still waits under it.
+bool HandleSharedWithin(const PositionalSound& s) {
+    PositionalSoundList* list = List();
+    if (list == nullptr || !IsPlaceholderEffect(s.effect)) {
+        return false;
+    }
+    for (int i = 0; i < list->count; ++i) {
+        const PositionalSound* other = list->Get(i);
+        if (other != &s && other->owner == s.owner && other->effect == s.effect) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void Unregister(PositionalSound& s) {
-    if (s.owner != nullptr && s.effect != 0) {
+    if (s.owner != nullptr && s.effect != 0 && !HandleSharedWithin(s)) {
         gHooks->remove(s.owner, s.effect);
     }
 }

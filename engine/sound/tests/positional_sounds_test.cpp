@@ -349,6 +349,29 @@ TEST_F(PositionalSoundsTest, AnOwnersMovesReachItsSoundOnlyEvenAmongLookalikes) 
     EXPECT_EQ(At(0).owner, nullptr);
 }
 
+TEST_F(PositionalSoundsTest, OneOwnersLookalikesOutOfHearingKeepTheirSharedPlaceholderRegistered) {
+    FakeEmitter character;
+    world.Place(character, kSoundOwnerCharacter, {0, 0, 0}, 7);
+    ASSERT_EQ(Play({Rec(kLoop, 30, 10, kSoundActionPlay, kSoundOwnerCharacter, 7),
+                    Rec(kLoop, 30, 30, kSoundActionPlay, kSoundOwnerCharacter, 7)}),
+              1);
+    ASSERT_EQ(Count(), 2);
+    ASSERT_EQ(At(0).effect, PlaceholderEffect(kLoop));
+    ASSERT_EQ(At(1).effect, PlaceholderEffect(kLoop));
+
+    NetStep({24, 10, 0}); // the first comes into hearing, the second stays out
+    PositionalSound* waiting = nullptr;
+    for (int i = 0; i < Count(); ++i) {
+        const PositionalSound& s = At(i);
+        EXPECT_EQ(character.entries.count(s.effect), 1u) << "sound at y " << s.cell.y;
+        if (IsPlaceholderEffect(s.effect)) {
+            waiting = &At(i);
+        }
+    }
+    ASSERT_NE(waiting, nullptr);
+    EXPECT_EQ(waiting->cell.y, 30);
+}
+
 TEST_F(PositionalSoundsTest, AnEmitterThatCannotHoldTheSoundLeavesItDetached) {
     FakeEmitter full;
     full.full = true;
