@@ -134,6 +134,10 @@ TEST_F(PaletteCellsTest, ACellFromAVolumeTakesItsSizeAndItsVolumeIsNoLongerPlace
     EXPECT_EQ(volume->placed, 0);
     EXPECT_EQ(VolumeGetSkin(*volume, 0, 0)->placed, 0);
     EXPECT_EQ(cell->GetSlotMarker(), nullptr);
+    // Set again, the held volume stays whole.
+    cell->SetVolume(volume);
+    EXPECT_EQ(cell->GetVolume(), volume);
+    EXPECT_EQ(VolumeSkinCount(*volume, 0), 1);
     cell->Release();
 }
 
