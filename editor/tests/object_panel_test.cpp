@@ -1,11 +1,16 @@
 #include "editor/object_panel.h"
 
 #include <algorithm>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "editor/tests/editor_fixture.h"
+#include "engine/display/blend_table.h"
+#include "engine/display/canvas.h"
+#include "engine/display/primitives.h"
+#include "engine/display/screen.h"
 #include "game/world/image_info.h"
 #include "game/world/item_kinds.h"
 #include "game/world/level.h"
@@ -381,6 +386,54 @@ TEST_F(ObjectPanelTest, AddVolumeCellTakesTheVolumeOutOfTheLevelView) {
     EXPECT_EQ(cell->GetVolume(), volume);
     EXPECT_EQ(volume->placed, 0);
     EXPECT_EQ(VolumeGetSkin(*volume, 0, 0)->placed, 0);
+}
+
+// The colour of a pixel of the back buffer after a full redraw.
+std::uint16_t PixelAfterRedraw(UiManager& manager, Point16 at) {
+    Rect16 all{0, 0, 640, 480};
+    CanvasSetClip(CanvasGetCurrent(), &all);
+    FillRectColour(all, 0x01000000);
+    manager.InvalidateAll();
+    manager.Tick();
+    void* pixels = nullptr;
+    std::int32_t pitch = 0;
+    std::uint16_t depth = 0;
+    Rect16 bounds;
+    const Canvas back = GetBackBuffer();
+    std::uint16_t colour = 0;
+    if (CanvasLockPixels(back, &pixels, &pitch, &depth, &bounds) != 0) {
+        const auto* row = static_cast<const std::uint8_t*>(pixels) + std::ptrdiff_t(pitch) * at.y;
+        std::memcpy(&colour, row + 2 * std::ptrdiff_t(at.x), 2);
+        CanvasUnlockPixels(back);
+    }
+    return colour;
+}
+
+TEST_F(ObjectPanelTest, TheCellsDrawTheirObjectsWhereTheListPlacesThem) {
+    ASSERT_NE(BlendTableCreate(), 0);
+    Open();
+    const fixtures::XuiObject place = fixtures::XuiObjectPanelPlace();
+    panel_->SetDisplayMode(kPanelKind4Volumes);
+    Widget* second = panel_->GetEntry(1, 0);
+    ASSERT_NE(second, nullptr);
+    Point16 origin;
+    second->GetAbsoluteOrigin(origin);
+    // Two volume cells to a row.
+    EXPECT_EQ(origin, (Point16{std::int16_t(place.x + kVolumeCellSize.x), place.y}));
+    const Point16 inside{std::int16_t(origin.x + 6), std::int16_t(origin.y + 6)};
+    const std::uint16_t drawn = PixelAfterRedraw(*manager_, inside);
+    panel_->SetDisplayMode(6);
+    const std::uint16_t empty = PixelAfterRedraw(*manager_, inside);
+    // The skin's white picture where the volume stands, the panel's own look without it.
+    EXPECT_NE(drawn, empty);
+    // Every list draws, selected cell and all.
+    for (const std::uint32_t mode : {kPanelMonks, kPanelItems, kPanelKind5Volumes, kPanelSkins, kPanelPathPieces,
+                                     kPanelThemes, kPanelBrushPieces}) {
+        panel_->SetDisplayMode(mode);
+        panel_->SelectEntry(0, 0, 0);
+        PixelAfterRedraw(*manager_, inside);
+    }
+    BlendTableDestroy();
 }
 
 } // namespace
