@@ -1,6 +1,7 @@
 // Demo data for the World: the files its resource catalogue opens and the first playable set.
 #include "tools/demo/demo_world.h"
 
+#include "tools/demo/demo_builtin_sets.h"
 #include "tools/demo/demo_data.h"
 #include "tools/demo/demo_items.h"
 #include "tools/demo/demo_objects.h"
@@ -133,7 +134,8 @@ bool AddWorld(DemoData& data) {
                                                                      "Demo",
                                                                      0,
                                                                      {{kDemoFirstLevelId, "First Steps"},
-                                                                      {kDemoFirstLevelId + 1, "Up The Ladder"}},
+                                                                      {kDemoFirstLevelId + 1, "Up The Ladder"},
+                                                                      {kDemoThirdLevelId, "Round The Wall"}},
                                                                      std::nullopt})));
     return data.WriteFile(kDemoLevelFile, fixtures::LevelFileBytes(fixtures::DemoLevel(0)));
 }

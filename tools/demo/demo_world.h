@@ -2,7 +2,7 @@
 
 // What the world step of the demo data holds: the first playable set. The world files the catalogue opens
 // (theme 5's graphics with its block table, the common object files, the background pictures), the level
-// sets file with set 18000 naming "Demo.KVX" and its two levels, and one loose level file.
+// sets file with set 18000 naming "Demo.KVX" and its first two levels (the built-in sets step adds its third), and one loose level file.
 #include <cstdint>
 
 namespace demo {
