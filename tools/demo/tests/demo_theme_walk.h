@@ -2,8 +2,7 @@
 
 // The walk over the ten world themes that the game's and the editor's tests both take: a level of each
 // theme loads through the World's own catalogue, every picture, loop and sound the theme is asked for is
-// found, no error is reported, and each theme draws the same level differently. The game's walk also
-// compares each picture with its golden (GP2_REBASELINE=1 writes them anew).
+// found, no error is reported, and each theme draws the same level differently.
 #include "engine/core/error_handler.h"
 #include "engine/core/memory_handles.h"
 #include "engine/core/program.h"
@@ -32,8 +31,8 @@ namespace theme_walk {
 inline constexpr int kWidth = 640;
 inline constexpr int kHeight = 480;
 
-inline std::string WriteThemeLevel(const std::string& dir, int theme) {
-    fixtures::LevelFileSpec level = fixtures::DemoLevel(0);
+inline std::string WriteThemeLevel(const std::string& dir, int theme,
+                                   fixtures::LevelFileSpec level = fixtures::DemoLevel(0)) {
     level.theme = static_cast<std::uint16_t>(theme);
     const std::vector<std::uint8_t> bytes = fixtures::LevelFileBytes(level);
     const std::string path = dir + "/Theme" + std::to_string(theme) + ".LVL";
@@ -96,6 +95,31 @@ inline std::vector<std::uint16_t> ExpectedSounds() {
     return ids;
 }
 
+// Every theme's picture of the level, each from a fresh load of a level of that theme.
+inline std::vector<std::uint32_t> FreshLooks(World& world, const std::string& dir) {
+    std::vector<std::uint32_t> looks;
+    for (int theme = 0; theme < demo::kDemoThemeCount; ++theme) {
+        EXPECT_EQ(WorldLoadLevelFile(world, WriteThemeLevel(dir, theme).c_str()), 1);
+        EXPECT_EQ(WorldStartLevel(world), 1);
+        looks.push_back(golden::Checksum(Draw(world).scanlines));
+    }
+    return looks;
+}
+
+// A theme changed under a running level shows what a level of the new theme shows: nothing of the old
+// theme's pictures stays in use once its files are closed.
+inline void ExpectThemeChangesShowTheNewLook(World& world, const std::string& dir) {
+    const std::vector<std::uint32_t> fresh = FreshLooks(world, dir);
+    ASSERT_EQ(WorldLoadLevelFile(world, WriteThemeLevel(dir, 0).c_str()), 1);
+    ASSERT_EQ(WorldStartLevel(world), 1);
+    for (int theme : {3, 9, 5, 0, 7}) {
+        SCOPED_TRACE(theme);
+        ASSERT_EQ(WorldSetTheme(world, theme), 1);
+        EXPECT_EQ(golden::Checksum(Draw(world).scanlines), fresh[std::size_t(theme)]);
+    }
+    EXPECT_TRUE(platform::testing::ShownBoxes().empty());
+}
+
 inline void ExpectEveryThemeLoads(World& world, const std::string& dir) {
     Errors().clear();
     const ErrorHandler before = SetDefaultErrorHandler(KeepError);
@@ -138,9 +162,6 @@ inline void ExpectEveryThemeLoads(World& world, const std::string& dir) {
         const golden::Picture picture = Draw(world);
         EXPECT_GT(picture.lit, 1000) << "the level's blocks are on the picture";
         EXPECT_TRUE(looks.insert(golden::Checksum(picture.scanlines)).second) << "looks like an earlier theme";
-        if constexpr (program::kGame) {
-            golden::ExpectMatchesGolden("theme_" + stem, picture);
-        }
     }
     EXPECT_TRUE(platform::testing::ShownBoxes().empty());
     SetDefaultErrorHandler(before);

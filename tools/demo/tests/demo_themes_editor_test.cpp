@@ -11,4 +11,8 @@ TEST_F(DemoThemesEditorTest, EveryThemeLoadsWithoutASecondFileAndDrawsItsOwnLook
     theme_walk::ExpectEveryThemeLoads(*world_, dir_.Path());
 }
 
+TEST_F(DemoThemesEditorTest, AThemeChangedUnderARunningLevelShowsTheNewThemesLook) {
+    theme_walk::ExpectThemeChangesShowTheNewLook(*world_, dir_.Path());
+}
+
 } // namespace
