@@ -203,11 +203,11 @@ const DemoTheme& DemoThemeAt(int theme) {
 
 // The names come from the game's own stem table, so the files are where the catalogue looks.
 std::string DemoThemeGraphicsFile(int theme) {
-    return std::string("Resource/") + WorldThemeStem(theme) + "G.KVX";
+    return std::string("Resource/") + WorldThemeStem(std::clamp(theme, 0, kDemoThemeCount - 1)) + "G.KVX";
 }
 
 std::string DemoThemeSecondFile(int theme) {
-    return std::string("Resource/") + WorldThemeStem(theme) + "A.KVX";
+    return std::string("Resource/") + WorldThemeStem(std::clamp(theme, 0, kDemoThemeCount - 1)) + "A.KVX";
 }
 
 std::vector<std::uint32_t> DemoThemeBlockSkins() {

@@ -37,7 +37,8 @@ struct DemoTheme {
 };
 
 const DemoTheme& DemoThemeAt(int theme);
-// "Resource/<stem>G.KVX" and "Resource/<stem>A.KVX" for a theme 0-9.
+// "Resource/<stem>G.KVX" and "Resource/<stem>A.KVX" for a theme 0-9 (a theme outside is taken as the
+// nearest one, as DemoThemeAt does).
 std::string DemoThemeGraphicsFile(int theme);
 std::string DemoThemeSecondFile(int theme);
 // The skin animations every theme's block table holds (each also its pack's and its loop's id).
