@@ -7,6 +7,7 @@
 
 #include "game/world/world_resources.h"
 #include "tools/demo/demo_data.h"
+#include "tools/demo/demo_palette.h"
 #include "tools/demo/demo_theme_sounds.h"
 #include "tools/fixtures/demo_level.h"
 #include "tools/fixtures/monk_animations.h"
@@ -163,8 +164,12 @@ void AddGraphics(DemoData& data, const DemoTheme& theme, const std::string& file
         data.AddResource(file, fixtures::MakeResource("XPK", id, DemoBlockPackBytes(theme.blocks[i])));
         data.AddResource(file, fixtures::MakeResource("Sdt", id, DemoSkinLoopBytes()));
     }
-    data.AddResource(file,
-                     fixtures::MakeResource("Rdt", kDemoWorldTable, fixtures::WriteRdt(6, DemoThemeSkinRecords())));
+    // The editor's palette skins follow the blocks, so the ids stay ascending.
+    std::vector<fixtures::RdtRecord> records = DemoThemeSkinRecords();
+    for (fixtures::RdtRecord& record : DemoPaletteSkinRecords(data, file)) {
+        records.push_back(std::move(record));
+    }
+    data.AddResource(file, fixtures::MakeResource("Rdt", kDemoWorldTable, fixtures::WriteRdt(6, records)));
 
     const std::vector<std::uint16_t> gold = {0x0000, theme.gold[0], theme.gold[1], theme.gold[2], 0x7FE0, 0x7FFF};
     data.AddResource(file, fixtures::MakeResource("XPK", kDemoGoldPack,

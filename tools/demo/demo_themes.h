@@ -43,8 +43,9 @@ std::string DemoThemeGraphicsFile(int theme);
 std::string DemoThemeSecondFile(int theme);
 // The skin animations every theme's block table holds (each also its pack's and its loop's id).
 std::vector<std::uint32_t> DemoThemeBlockSkins();
-// The records of a theme's image-info table 6 (resource 1000), in animation-id order. Every theme calls
-// this one function, so a skin added here reaches every theme.
+// The block records of a theme's image-info table 6 (resource 1000), in animation-id order. Every theme
+// calls this one function, so a skin added here reaches every theme; the editor's palette skins
+// (DemoPaletteSkinRecords) follow them in every theme's table.
 std::vector<fixtures::RdtRecord> DemoThemeSkinRecords();
 // The sound-effect ids each theme's second file defines.
 std::vector<std::uint16_t> DemoThemeSoundIds();

@@ -147,6 +147,10 @@ std::vector<std::uint8_t> DemoBlockPackBytes(const BlockStyle& style) {
     return fixtures::WriteXpk(BlockPack(style));
 }
 
+std::vector<std::uint8_t> DemoBlockPackBytes(std::uint16_t top, std::uint16_t left, std::uint16_t right, bool holes) {
+    return DemoBlockPackBytes({top, left, right, 0, BlockFace::kPlain, holes ? BlockCut::kHoles : BlockCut::kSolid});
+}
+
 std::vector<std::uint8_t> DemoSkinLoopBytes() {
     return fixtures::WriteSdt(Loop());
 }

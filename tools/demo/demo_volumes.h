@@ -51,6 +51,8 @@ struct BlockStyle {
 // A block pack in the colours of its top and side faces, and the four-second loop every block skin plays:
 // for the world themes' own block tables.
 std::vector<std::uint8_t> DemoBlockPackBytes(const BlockStyle& style);
+// A plain block, its sides solid or with every other pixel left out.
+std::vector<std::uint8_t> DemoBlockPackBytes(std::uint16_t top, std::uint16_t left, std::uint16_t right, bool holes);
 std::vector<std::uint8_t> DemoSkinLoopBytes();
 
 } // namespace demo

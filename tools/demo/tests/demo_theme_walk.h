@@ -13,6 +13,7 @@
 #include "game/world/world.h"
 #include "game/world/world_resources.h"
 #include "platform/testing.h"
+#include "tools/demo/demo_palette.h"
 #include "tools/demo/demo_theme_sounds.h"
 #include "tools/demo/demo_themes.h"
 #include "tools/demo/tests/golden_image.h"
@@ -144,7 +145,9 @@ inline void ExpectEveryThemeLoads(World& world, const std::string& dir) {
             EXPECT_EQ(second.file, 0u) << "the editor has no second file";
         }
 
-        for (std::uint32_t skin : demo::DemoThemeBlockSkins()) {
+        std::vector<std::uint32_t> skins = demo::DemoThemeBlockSkins();
+        skins.push_back(demo::kDemoPaletteFirstSkin);
+        for (std::uint32_t skin : skins) {
             SCOPED_TRACE(skin);
             EXPECT_EQ(ImageInfoLookup(skin, kImageTableSkins, nullptr, nullptr, nullptr), skin);
             EXPECT_TRUE(Has("XPK", skin));
