@@ -5,6 +5,7 @@
 #include "editor/editor_boxes.h"
 #include "editor/editor_document.h"
 #include "editor/editor_screen.h"
+#include "editor/palette_cells.h"
 #include "engine/core/paths.h"
 #include "engine/ui/app_startup.h"
 #include "game/session/game_core.h"
@@ -13,6 +14,7 @@
 
 int EditorStartNewLevel() {
     World* world = GetWorld();
+    VolumeCellsForgetMirror(nullptr);
     return world != nullptr && WorldNewLevel(*world) == 1 && WorldStartLevel(*world) == 1 ? 1 : 0;
 }
 
@@ -26,6 +28,7 @@ std::uint16_t EditorPlainOpen() {
     if (ChooseLevelFile(path) == 0) {
         return 0;
     }
+    VolumeCellsForgetMirror(nullptr);
     if (WorldLoadLevelFile(*world, path.data()) == 1 && world->level != nullptr) {
         EditorSetLevelPath(path.data());
         AppTrace("editor", "level opened");

@@ -4,6 +4,7 @@
 
 #include "editor/editor_boxes.h"
 #include "editor/level_view_scroller.h"
+#include "editor/palette_cells.h"
 #include "editor/tests/editor_fixture.h"
 #include "tools/fixtures/demo_level.h"
 #include "tools/fixtures/level_file.h"
@@ -59,6 +60,21 @@ TEST_F(PlainOpenTest, AnOpenedLevelReplacesTheOldOneAndTheViewStartsAfresh) {
     EXPECT_EQ(scroller->GetBookmark(1), (Point16{-1, -1}));
     EXPECT_EQ(screen_->GetMode(), 0);
     EXPECT_FALSE(EditorLevelChanged());
+}
+
+TEST_F(PlainOpenTest, ANewOrOpenedLevelLeavesNoPaletteCellMirroringTheOldOne) {
+    const std::string path = Write("First.lvl", fixtures::LevelFileBytes(fixtures::DemoLevel(0)));
+    auto* cell = new VolumeCell(nullptr);
+    Volume* mirror = NewVolume(1, 0, {0, 0, 0}, {0, 0, 0});
+    cell->SetMirror(mirror);
+    platform::testing::AnswerNextFileDialog(path);
+    EXPECT_EQ(OpenLevel(), 1);
+    EXPECT_EQ(cell->GetMirror(), nullptr);
+    cell->SetMirror(mirror);
+    EditorStartNewLevel();
+    EXPECT_EQ(cell->GetMirror(), nullptr);
+    DeleteVolumeRef(mirror);
+    cell->Release();
 }
 
 TEST_F(PlainOpenTest, ALevelThatDoesNotReadLeavesANewLevelAndSaysSo) {
