@@ -20,6 +20,10 @@ using fixtures::TextLayer;
 using fixtures::TextLevel;
 
 constexpr std::uint8_t kNoHub = 8;
+// One world theme per set: 5 is the demo's first set, 8 the hub; the last theme closes the extras.
+constexpr std::uint16_t kDemoTheme = 5;
+constexpr std::uint16_t kHubTheme = 8;
+constexpr int kCreditsTheme = 9;
 
 // Rows of one block character, the width of the level.
 std::vector<std::string> Slab(std::size_t width, std::size_t depth, char block = '#') {
@@ -122,6 +126,7 @@ struct SetLevel {
     std::uint16_t levelId;
     const char* name;
     TextLevel level;
+    int theme = -1; // -1: the set's
 };
 
 struct Set {
@@ -134,52 +139,28 @@ struct Set {
 };
 
 std::vector<Set> Sets() {
-    return {
-        {18001,
-         "Wacky.KVX",
-         "Wacky Works",
-         0,
-         5,
-         {{1, "Gold Line", GoldLine()}, {2, "Drop Order", DropOrder()}, {3, "Monk Yard", MonkYard()}}},
-        {18002,
-         "Tube.KVX",
-         "Tube Town",
-         0,
-         5,
-         {{1, "Stairs", Stairs()}, {2, "Two Pits", TwoPits()}, {3, "Crossing", Crossing()}}},
-        {18003,
-         "Alien.KVX",
-         "Alien Acres",
-         0,
-         5,
-         {{1, "Far Side", Mirrored(GoldLine())}, {2, "Ledges", Mirrored(DropOrder())}, {3, "Bridges", Bridges()}}},
-        {18004,
-         "Jungle.KVX",
-         "Jungle Jaunt",
-         0,
-         5,
-         {{1, "Down Again", Mirrored(Stairs())},
-          {2, "Keeper", Mirrored(MonkYard())},
-          {3, "Deep Pits", Mirrored(TwoPits())}}},
-        {18005,
-         "Gear.KVX",
-         "Gear Team",
-         kNoHub,
-         5,
-         {{1, "Pillars", Pillars()}, {2, "Bridges", Bridges()}, {3, "Race Home", Race()}}},
-        {18006,
-         "Mall.KVX",
-         "Mall Race",
-         kNoHub,
-         5,
-         {{1, "Race", Race()}, {2, "Pillars", Mirrored(Pillars())}, {3, "Bridges", Mirrored(Bridges())}}},
-        {18010,
-         "Extras.KVX",
-         "Extras",
-         kNoHub,
-         5,
-         {{1, "Back Way", Mirrored(Crossing())}, {2, "Last Drop", Mirrored(DropOrder())}, {3, "Curtain", Stairs()}}},
-    };
+    std::vector<Set> sets;
+    sets.push_back({18001, "Wacky.KVX", "Wacky Works", 0, 1, {}});
+    sets.back().levels = {{1, "Gold Line", GoldLine()}, {2, "Drop Order", DropOrder()}, {3, "Monk Yard", MonkYard()}};
+    sets.push_back({18002, "Tube.KVX", "Tube Town", 0, 2, {}});
+    sets.back().levels = {{1, "Stairs", Stairs()}, {2, "Two Pits", TwoPits()}, {3, "Crossing", Crossing()}};
+    sets.push_back({18003, "Alien.KVX", "Alien Acres", 0, 3, {}});
+    sets.back().levels = {
+        {1, "Far Side", Mirrored(GoldLine())}, {2, "Ledges", Mirrored(DropOrder())}, {3, "Bridges", Bridges()}};
+    sets.push_back({18004, "Jungle.KVX", "Jungle Jaunt", 0, 4, {}});
+    sets.back().levels = {{1, "Down Again", Mirrored(Stairs())},
+                          {2, "Keeper", Mirrored(MonkYard())},
+                          {3, "Deep Pits", Mirrored(TwoPits())}};
+    sets.push_back({18005, "Gear.KVX", "Gear Team", kNoHub, 6, {}});
+    sets.back().levels = {{1, "Pillars", Pillars()}, {2, "Bridges", Bridges()}, {3, "Race Home", Race()}};
+    sets.push_back({18006, "Mall.KVX", "Mall Race", kNoHub, 7, {}});
+    sets.back().levels = {
+        {1, "Race", Race()}, {2, "Pillars", Mirrored(Pillars())}, {3, "Bridges", Mirrored(Bridges())}};
+    sets.push_back({18010, "Extras.KVX", "Extras", kNoHub, 0, {}});
+    sets.back().levels = {{1, "Back Way", Mirrored(Crossing())},
+                          {2, "Last Drop", Mirrored(DropOrder())},
+                          {3, "Curtain", Stairs(), kCreditsTheme}};
+    return sets;
 }
 
 void AddLevel(DemoData& data, const std::string& file, std::uint16_t id, TextLevel level, std::uint16_t theme) {
@@ -192,14 +173,15 @@ bool AddBuiltInSets(DemoData& data) {
     for (const Set& set : Sets()) {
         fixtures::LevelSetSpec spec{set.file, set.title, set.flags, {}, std::nullopt};
         for (const SetLevel& entry : set.levels) {
-            AddLevel(data, std::string("Resource/") + set.file, entry.levelId, entry.level, set.theme);
+            AddLevel(data, std::string("Resource/") + set.file, entry.levelId, entry.level,
+                     entry.theme < 0 ? set.theme : static_cast<std::uint16_t>(entry.theme));
             spec.entries.emplace_back(entry.levelId, entry.name);
         }
         data.AddResource(kDemoLevelsFile, fixtures::MakeResource("lvs", set.id, fixtures::LevelSetBytes(spec)));
     }
     // The demo set's third level and the hub's gates live with the demo's first levels.
-    AddLevel(data, kDemoSetLevelsFile, kDemoThirdLevelId, Mirrored(MonkYard()), 5);
-    AddLevel(data, kDemoSetLevelsFile, kHubGatesLevelId, Gates(), 5);
+    AddLevel(data, kDemoSetLevelsFile, kDemoThirdLevelId, Mirrored(MonkYard()), kDemoTheme);
+    AddLevel(data, kDemoSetLevelsFile, kHubGatesLevelId, Gates(), kHubTheme);
     return true;
 }
 

@@ -288,7 +288,7 @@ Report CheckLevel(const Level& level) {
         return report;
     }
     if (walk.cells.empty()) {
-        report.problems.push_back("the start " + Text(*start) + " lies over the level's bottom");
+        report.problems.push_back("the start " + Text(*start) + " lies outside the level or over its bottom");
         return report;
     }
     // Gold in the order a player takes it: what reaches another piece reaches at least as many cells.
