@@ -21,8 +21,37 @@ constexpr std::uint16_t kSetClock = 9;
 // One layer down, in the packed form of cell offsets (z in the third byte).
 constexpr std::uint32_t kOneLayerDown = 0x010000;
 
-// Discs of the given radius in `frames` shades: the body colour 1 + shade, a lit rim in colour 5.
-fixtures::XpkPack DiscPack(int radius, int frames, std::vector<std::uint16_t> colours) {
+bool Inside(ItemShape shape, int dx, int dy, int r) {
+    const int ax = dx < 0 ? -dx : dx;
+    const int ay = dy < 0 ? -dy : dy;
+    const int d2 = dx * dx + dy * dy;
+    switch (shape) {
+    case ItemShape::kDisc:
+        return d2 <= r * r;
+    case ItemShape::kDiamond:
+        return ax + ay <= r;
+    case ItemShape::kSquare:
+        return ax < r && ay < r;
+    case ItemShape::kTriangle:
+        return 2 * ax <= dy + r;
+    case ItemShape::kRing:
+        return d2 <= r * r && 4 * d2 >= r * r;
+    case ItemShape::kPlus:
+        return ax <= r && ay <= r && (3 * ax <= r || 3 * ay <= r);
+    case ItemShape::kHexagon:
+        return 8 * ay <= 7 * r && 2 * ax + ay <= 2 * r;
+    case ItemShape::kOval:
+        return dx * dx + 2 * dy * dy <= r * r;
+    case ItemShape::kCrescent:
+        return d2 <= r * r && (dx - r / 2) * (dx - r / 2) + dy * dy > (r * r * 9) / 16;
+    case ItemShape::kTall:
+        return 2 * dx * dx + dy * dy <= r * r;
+    }
+    return false;
+}
+
+// The shape at the radius in `frames` shades: the body colour 1 + shade, a lit rim in colour 5.
+fixtures::XpkPack ShapePack(ItemShape shape, int radius, int frames, std::vector<std::uint16_t> colours) {
     using P = fixtures::XpkPixel;
     fixtures::XpkPack pack;
     pack.colours = std::move(colours);
@@ -34,11 +63,10 @@ fixtures::XpkPack DiscPack(int radius, int frames, std::vector<std::uint16_t> co
             for (int x = 0; x < size; ++x) {
                 const int dx = x - radius;
                 const int dy = y - radius;
-                const int d2 = dx * dx + dy * dy;
-                if (d2 > radius * radius) {
+                if (!Inside(shape, dx, dy, radius)) {
                     row.push_back({P::kSkip, 0, 0});
                 } else {
-                    const bool rim = d2 > (radius - 1) * (radius - 1) && dx < 0;
+                    const bool rim = !Inside(shape, dx, dy, radius - 1) && dx < 0;
                     row.push_back({P::kOpaque, static_cast<std::uint16_t>(rim ? 5 : 1 + shade % 3), 0});
                 }
             }
@@ -84,13 +112,14 @@ fixtures::SdtSequence Armed(bool falling) {
 
 bool AddItems(DemoData& data) {
     const std::vector<std::uint16_t> gold = {0x0000, 0x5280, 0x6300, 0x7380, 0x7FE0, 0x7FFF};
-    data.AddResource(kDemoItemsFile,
-                     fixtures::MakeResource("XPK", kDemoGoldPack, fixtures::WriteXpk(DiscPack(4, 3, gold))));
+    data.AddResource(
+        kDemoItemsFile,
+        fixtures::MakeResource("XPK", kDemoGoldPack, fixtures::WriteXpk(ShapePack(ItemShape::kDisc, 4, 3, gold))));
     const std::vector<std::uint16_t> bomb = {0x0000, 0x0842, 0x1084, 0x18C6, 0x001F, 0x7C00};
     for (int pattern = 0; pattern < kDemoBombPatterns; ++pattern) {
         data.AddResource(kDemoItemsFile,
                          fixtures::MakeResource("XPK", static_cast<std::uint16_t>(kDemoBombPack + pattern),
-                                                fixtures::WriteXpk(DiscPack(4 + pattern, 3, bomb))));
+                                                fixtures::WriteXpk(ShapePack(ItemShape::kDisc, 4 + pattern, 3, bomb))));
     }
     struct Animation {
         std::uint32_t id;
@@ -121,6 +150,11 @@ bool AddItems(DemoData& data) {
 }
 
 } // namespace
+
+std::vector<std::uint8_t> DemoItemPackBytes(ItemShape shape, int radius, int frames,
+                                            std::vector<std::uint16_t> colours) {
+    return fixtures::WriteXpk(ShapePack(shape, radius, frames, std::move(colours)));
+}
 
 GP2_DEMO_STEP("31-items", AddItems);
 

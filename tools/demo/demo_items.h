@@ -2,6 +2,7 @@
 
 // What the items step of the demo data holds, for the tests and the later steps that place items.
 #include <cstdint>
+#include <vector>
 
 namespace demo {
 
@@ -12,5 +13,24 @@ inline constexpr std::uint16_t kDemoGoldPack = 1150;
 // One pack per blast pattern: the bomb's picture is this id + pattern - 1.
 inline constexpr std::uint16_t kDemoBombPack = 1160;
 inline constexpr int kDemoBombPatterns = 6;
+
+// The outline an item's picture fills.
+enum class ItemShape : std::uint8_t {
+    kDisc,
+    kDiamond,
+    kSquare,
+    kTriangle,
+    kRing,
+    kPlus,
+    kHexagon,
+    kOval,
+    kCrescent,
+    kTall
+};
+
+// An item pack: `frames` frames of the shape at the radius, the body in colours 1-3 by frame, a lit rim on
+// its left in colour 5, the hot spot at its bottom middle. `colours` holds at least six 5-5-5 colours.
+std::vector<std::uint8_t> DemoItemPackBytes(ItemShape shape, int radius, int frames,
+                                            std::vector<std::uint16_t> colours);
 
 } // namespace demo

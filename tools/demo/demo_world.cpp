@@ -1,10 +1,10 @@
 // Demo data for the World: the files its resource catalogue opens and the first playable set.
 #include "tools/demo/demo_world.h"
 
+#include "tools/demo/demo_builtin_sets.h"
 #include "tools/demo/demo_data.h"
 #include "tools/demo/demo_items.h"
 #include "tools/demo/demo_objects.h"
-#include "tools/demo/demo_volumes.h"
 #include "tools/fixtures/anim_tables.h"
 #include "tools/fixtures/demo_level.h"
 #include "tools/fixtures/font_pack.h"
@@ -12,24 +12,6 @@
 
 namespace demo {
 namespace {
-
-struct Block {
-    std::uint32_t animation;
-    std::uint16_t top;
-    std::uint16_t left;
-    std::uint16_t right;
-    std::uint32_t skinFlags;
-    bool holes;
-};
-
-// Flat-shaded looks of theme 5's blocks; the ladders and the bar are drawn see-through.
-constexpr Block kBlocks[] = {
-    {fixtures::kDemoBlockSolid, 0x4A52, 0x318C, 0x2108, 0x10, false},
-    {fixtures::kDemoBlockBrick, 0x5A0A, 0x4106, 0x2884, 0x10, false},
-    {fixtures::kDemoBlockLadder, 0x5AA0, 0x4160, 0x28E0, 0x40, true},
-    {fixtures::kDemoBlockBar, 0x6318, 0x4A52, 0x318C, 0x40, true},
-    {fixtures::kDemoBlockHiddenLadder, 0x2D6B, 0x1CE7, 0x1084, 0x40, true},
-};
 
 std::vector<std::uint8_t> Flat(std::uint16_t width, std::uint16_t height, std::uint16_t colour) {
     using P = fixtures::XpkPixel;
@@ -68,23 +50,7 @@ std::vector<fixtures::MaskImage> ViewMasks() {
 }
 
 bool AddWorld(DemoData& data) {
-    std::vector<fixtures::RdtRecord> blocks;
-    for (const Block& b : kBlocks) {
-        const auto id = static_cast<std::uint16_t>(b.animation);
-        data.AddResource(kDemoWorldGraphicsFile,
-                         fixtures::MakeResource("XPK", id, DemoBlockPackBytes(b.top, b.left, b.right, b.holes)));
-        data.AddResource(kDemoWorldGraphicsFile, fixtures::MakeResource("Sdt", id, DemoSkinLoopBytes()));
-        blocks.push_back({b.animation,
-                          b.animation,
-                          0,
-                          0,
-                          6,
-                          {0, static_cast<std::uint16_t>(b.skinFlags & 0xFFFF),
-                           static_cast<std::uint16_t>(b.skinFlags >> 16), 0, 0, 0, 0}});
-    }
-    data.AddResource(kDemoWorldGraphicsFile, fixtures::MakeResource("Rdt", 1000, fixtures::WriteRdt(6, blocks)));
-    data.AddResource("Resource/BuildWA.KVX", fixtures::MakeResource("Rdt", 1001, EmptyTable(0)));
-
+    // The themes' graphics and second files come from the themes step.
     // Table 7000: the objects, the gold and the start marker.
     data.AddResource("Resource/GOG.KVX", fixtures::MakeResource("XPK", kDemoStartMarkerPack, Flat(8, 8, 0x03E0)));
     std::vector<fixtures::RdtRecord> plain = DemoObjectImageRecords();
@@ -133,7 +99,8 @@ bool AddWorld(DemoData& data) {
                                                                      "Demo",
                                                                      0,
                                                                      {{kDemoFirstLevelId, "First Steps"},
-                                                                      {kDemoFirstLevelId + 1, "Up The Ladder"}},
+                                                                      {kDemoFirstLevelId + 1, "Up The Ladder"},
+                                                                      {kDemoThirdLevelId, "Round The Wall"}},
                                                                      std::nullopt})));
     return data.WriteFile(kDemoLevelFile, fixtures::LevelFileBytes(fixtures::DemoLevel(0)));
 }

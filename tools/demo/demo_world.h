@@ -1,8 +1,9 @@
 #pragma once
 
-// What the world step of the demo data holds: the first playable set. The world files the catalogue opens
-// (theme 5's graphics with its block table, the common object files, the background pictures), the level
-// sets file with set 18000 naming "Demo.KVX" and its two levels, and one loose level file.
+// What the world step of the demo data holds: the first playable set. The common world files the catalogue
+// opens (the object files, masks and fonts; the themes step writes each theme's own files), the level
+// sets file with set 18000 naming "Demo.KVX" and its first two levels (the built-in sets step adds its
+// third), and one loose level file.
 #include <cstdint>
 
 namespace demo {

@@ -32,16 +32,23 @@ std::vector<std::int16_t> MakeTuneSamples(const TrackTune& tune) {
 }
 
 bool WriteTrackFile(const std::string& hostPath, TrackFormat format, const TrackTune& tune) {
+    return WriteTrackSamples(hostPath, format, tune.rate, tune.channels, MakeTuneSamples(tune));
+}
+
+bool WriteTrackSamples(const std::string& hostPath, TrackFormat format, std::uint32_t rate, int channels,
+                       const std::vector<std::int16_t>& samples) {
+    if (channels < 1) {
+        return false;
+    }
     SF_INFO info{};
-    info.samplerate = int(tune.rate);
-    info.channels = tune.channels;
+    info.samplerate = int(rate);
+    info.channels = channels;
     info.format = (format == TrackFormat::kFlac ? SF_FORMAT_FLAC : SF_FORMAT_WAV) | SF_FORMAT_PCM_16;
     SNDFILE* file = sf_open(hostPath.c_str(), SFM_WRITE, &info);
     if (file == nullptr) {
         return false;
     }
-    std::vector<std::int16_t> samples = MakeTuneSamples(tune);
-    sf_count_t frames = sf_count_t(samples.size()) / tune.channels;
+    sf_count_t frames = sf_count_t(samples.size()) / channels;
     bool ok = sf_writef_short(file, samples.data(), frames) == frames;
     return sf_close(file) == 0 && ok;
 }

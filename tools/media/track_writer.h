@@ -20,6 +20,9 @@ struct TrackTune {
 // Samples of the tune (interleaved, 16-bit).
 std::vector<std::int16_t> MakeTuneSamples(const TrackTune& tune);
 bool WriteTrackFile(const std::string& hostPath, TrackFormat format, const TrackTune& tune);
+// Interleaved 16-bit samples of any making as such a file.
+bool WriteTrackSamples(const std::string& hostPath, TrackFormat format, std::uint32_t rate, int channels,
+                       const std::vector<std::int16_t>& samples);
 // The bytes of such a file (through a temporary file).
 std::vector<std::uint8_t> TrackFileBytes(TrackFormat format, const TrackTune& tune);
 

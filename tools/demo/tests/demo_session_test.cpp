@@ -32,13 +32,21 @@ TEST_F(DemoSessionTest, EventOneMakesTheWorldOfTheHubAndEventFourEndsIt) {
     EXPECT_EQ(SessionRosterGetLevelSet(GetSessionRoster()), hub) << "the roster keeps its set for the next game";
 }
 
-TEST_F(DemoSessionTest, ANetworkVersusGameTakesTheFirstVersusSetAndSinglePlayKeepsTheWorldSet) {
+TEST_F(DemoSessionTest, ANetworkGameTakesTheFirstSetOfItsModeAndSinglePlayKeepsTheWorldSet) {
     SessionRosterSetLevelSet(GetSessionRoster(), LoadLevelSet(demo::kDemoSetId));
     EXPECT_EQ(SessionRosterFitLevelSet(GetSessionRoster()), 0);
     NetSetMode(2);
-    // The demo data has no versus set: the roster keeps what it had.
-    EXPECT_EQ(SessionRosterFitLevelSet(GetSessionRoster()), 0);
-    EXPECT_EQ(LevelSetGetId(*SessionRosterGetLevelSet(GetSessionRoster())), demo::kDemoSetId);
+    const struct {
+        std::uint16_t versus;
+        std::uint32_t set;
+    } cases[] = {{0, 18005}, {1, 18006}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.versus);
+        GetSessionRoster().options[0] = c.versus;
+        EXPECT_EQ(SessionRosterFitLevelSet(GetSessionRoster()), 1);
+        EXPECT_EQ(LevelSetGetId(*SessionRosterGetLevelSet(GetSessionRoster())), c.set);
+        EXPECT_EQ(SessionRosterFitLevelSet(GetSessionRoster()), 0) << "the set fits now";
+    }
 }
 
 } // namespace
