@@ -6,6 +6,8 @@
 #include "editor/editor_screen.h"
 #include "editor/editor_screens.h"
 #include "editor/level_view_scroller.h"
+#include "editor/object_panel.h"
+#include "editor/palette_cells.h"
 #include "engine/ui/message_dialog.h"
 #include "engine/ui/ui_layout.h"
 
@@ -20,6 +22,11 @@ std::array<EditorWidgetMaker, kEditorCodes> MakeTable() {
     table[kWidgetTypeLevelViewScroller - kFirstEditorCode] = MakeEditorWidget<LevelViewScroller>;
     table[kWidgetTypeLevelEditView - kFirstEditorCode] = MakeEditorWidget<LevelEditView>;
     table[kWidgetTypeControlPanel - kFirstEditorCode] = MakeEditorWidget<EditorControlPanel>;
+    table[kWidgetTypeObjectPanel - kFirstEditorCode] = MakeEditorWidget<ObjectPanel>;
+    table[kWidgetTypeVolumeCell - kFirstEditorCode] = MakeEditorWidget<VolumeCell>;
+    table[kWidgetTypeItemCell - kFirstEditorCode] = MakeEditorWidget<ItemCell>;
+    table[kWidgetTypeTileCell - kFirstEditorCode] = MakeEditorWidget<TileCell>;
+    table[kWidgetTypePictureCell - kFirstEditorCode] = MakeEditorWidget<PictureCell>;
     return table;
 }
 
