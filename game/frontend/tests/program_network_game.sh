@@ -7,7 +7,8 @@
 # 'y') both come back to the lobby. The host then goes back to the main menu, the client is told the host
 # cancelled and follows; both quit and exit 0.
 # The scripts meet at WAIT lines: this script creates each awaited file once the other side's log shows
-# the shot taken before it, so a slow machine only makes the run longer.
+# the shot taken before it, so a slow machine only makes the run longer. The client looks for the session
+# once the host has it.
 # Usage: program_network_game.sh <demo_data> <GP2> <port>.
 demo_data=$1
 program=$2
@@ -45,31 +46,32 @@ cat > "$d/host-script.txt" << SCRIPT
 11350 WM_LBUTTONUP 0 26870175
 11400 SHOT host-started
 11500 WAIT $d/client-playing
-14500 SHOT $d/host-play.png 0,0,640,440,1
-14520 WM_KEYDOWN 122 0          # F11: the level's name
-14570 WM_KEYUP 122 0
-14600 WM_KEYDOWN 112 0          # F1: the standings
-14650 WM_KEYUP 112 0
-15600 SHOT $d/host-standings.png 180,50,470,110,1
-15700 WM_KEYDOWN 27 0           # Escape closes them
-15750 WM_KEYUP 27 0
-16200 SHOT host-standings-closed
-16300 WAIT $d/client-standings
-16400 WM_KEYDOWN 27 0           # Escape: the pause menu
-16450 WM_KEYUP 27 0
-16900 WM_CHAR 113 0             # q: quit, 'y': yes
-17300 WM_CHAR 121 0
-18300 SHOT $d/host-lobby-again.png 20,70,310,100,1
-18350 SHOT host-back
-18400 WAIT $d/client-back
-18500 WM_CHAR 27 0              # Escape: the main menu
-19300 SHOT menu-last
-19500 WM_CHAR 113 0             # q
-90000 WM_CLOSE 0 0
+12000 SHOT $d/host-play.png 0,0,640,440,1
+12100 WM_KEYDOWN 122 0          # F11: the level's name (keys in play are held for the polls to see them)
+12400 WM_KEYUP 122 0
+12500 WM_KEYDOWN 112 0          # F1: the standings
+12800 WM_KEYUP 112 0
+13800 SHOT $d/host-standings.png 180,50,470,110,1
+13900 WM_KEYDOWN 27 0           # Escape closes them
+13950 WM_KEYUP 27 0
+14400 SHOT host-standings-closed
+14500 WAIT $d/client-standings
+14600 WM_KEYDOWN 27 0           # Escape: the pause menu
+14900 WM_KEYUP 27 0
+15400 WM_CHAR 113 0             # q: quit, 'y': yes
+15800 WM_CHAR 121 0
+16800 SHOT $d/host-lobby-again.png 20,70,310,100,1
+16850 SHOT host-back
+16900 WAIT $d/client-back
+17000 WM_CHAR 27 0              # Escape: the main menu
+17800 SHOT menu-last
+18000 WM_CHAR 113 0             # q
+60000 WM_CLOSE 0 0
 SCRIPT
 cat > "$d/client-script.txt" << SCRIPT
 6700 SHOT menu-first
 6800 WM_CHAR 109 0              # m: the network menu
+6900 WAIT $d/hosted
 7200 WM_CHAR 106 0              # j: join
 9100 WM_CHAR 13 0               # Enter: join the session found
 10200 WM_LBUTTONDOWN 1 20054046 # the name entry
@@ -93,26 +95,26 @@ cat > "$d/client-script.txt" << SCRIPT
 12300 SHOT client-ready
 12400 WAIT $d/host-started
 15400 SHOT $d/client-play.png 0,0,640,440,1
-15420 WM_KEYDOWN 122 0          # F11: the level's name
-15470 WM_KEYUP 122 0
-15450 SHOT client-playing
-15500 WAIT $d/host-standings-closed
-15600 WM_KEYDOWN 112 0          # F1: the standings
-15650 WM_KEYUP 112 0
-16600 SHOT $d/client-standings.png 180,50,470,110,1
-16700 WM_KEYDOWN 27 0           # Escape closes them
-16750 WM_KEYUP 27 0
-17100 SHOT client-standings
-17200 WAIT $d/host-back
-17700 SHOT $d/client-lobby-again.png 20,70,310,100,1
-17750 SHOT client-back
-17800 WAIT $d/host-left
-18000 SHOT $d/client-cancelled.png 160,170,480,310,1
-18100 WM_LBUTTONDOWN 1 17826036 # the notice's button: the main menu
-18150 WM_LBUTTONUP 0 17826036
-18800 SHOT menu-last
-19000 WM_CHAR 113 0             # q
-90000 WM_CLOSE 0 0
+15450 WM_KEYDOWN 122 0          # F11: the level's name
+15750 WM_KEYUP 122 0
+15800 SHOT client-playing
+15900 WAIT $d/host-standings-closed
+16000 WM_KEYDOWN 112 0          # F1: the standings
+16300 WM_KEYUP 112 0
+17300 SHOT $d/client-standings.png 180,50,470,110,1
+17400 WM_KEYDOWN 27 0           # Escape closes them
+17450 WM_KEYUP 27 0
+17800 SHOT client-standings
+17900 WAIT $d/host-back
+18400 SHOT $d/client-lobby-again.png 20,70,310,100,1
+18450 SHOT client-back
+18500 WAIT $d/host-left
+18700 SHOT $d/client-cancelled.png 160,170,480,310,1
+18800 WM_LBUTTONDOWN 1 17826036 # the notice's button: the main menu
+18850 WM_LBUTTONUP 0 17826036
+19500 SHOT menu-last
+19700 WM_CHAR 113 0             # q
+60000 WM_CLOSE 0 0
 SCRIPT
 for who in host client; do
     mkdir -p "$d/$who" || exit 1
@@ -125,16 +127,16 @@ start() {
 }
 # Passes the shot named $2 in the log of $1 on as the file $3 that the other side waits for.
 meet() {
-    wait_for "$d/$1-out.txt" 600 "^script: shot $2 " || fail "$1 never reached $2"
+    wait_for "$d/$1-out.txt" 250 "^script: shot $2 " || fail "$1 never reached $2"
     : > "$d/$3"
 }
 start host
 host=$!
 pids=$host
-meet host hosting hosted
 start client
 client=$!
 pids="$host $client"
+meet host hosting hosted
 meet client client-named client-named
 meet host host-chatted host-chatted
 meet client client-ready client-ready
@@ -145,7 +147,7 @@ meet client client-standings client-standings
 meet host host-back host-back
 meet client client-back client-back
 # The host leaves the session once the client is back in the lobby.
-wait_for "$d/host-out.txt" 600 "^script: shot menu-last " || fail "the host never reached its main menu"
+wait_for "$d/host-out.txt" 250 "^script: shot menu-last " || fail "the host never reached its main menu"
 : > "$d/host-left"
 wait "$client" || fail "the client exited with $?"
 wait "$host" || fail "the host exited with $?"
