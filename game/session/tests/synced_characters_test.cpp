@@ -34,8 +34,7 @@ protected:
         NetSetMode(kNetModeClient);
         world_ = NewWorld();
         ASSERT_NE(world_, nullptr);
-        ASSERT_EQ(WorldCreateObjectLists(*world_), 1);
-        ASSERT_NE(world_->syncedActors, nullptr);
+        ASSERT_NE(world_->syncedActors, nullptr) << "a client's World has the display list";
         world_->level = world_->ownedLevel =
             CreateLevel(1, CellPoint{150, 50, 130}, CellPoint{50, 150, 70}, 10, 210, 10, 3);
     }
@@ -131,7 +130,7 @@ TEST_F(SyncedCharactersTest, RecordsForNoCopyAndOnTheSimulatingSideChangeNothing
     DeleteWorld(world_);
     NetSetMode(4);
     world_ = NewWorld();
-    ASSERT_EQ(WorldCreateObjectLists(*world_), 1);
+    ASSERT_NE(world_, nullptr);
     world_->level = world_->ownedLevel =
         CreateLevel(1, CellPoint{150, 50, 130}, CellPoint{50, 150, 70}, 10, 210, 10, 3);
     EXPECT_EQ(world_->syncedActors, nullptr);
