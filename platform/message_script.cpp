@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "platform/display_testing.h"
 #include "platform/internal.h"
 #include "platform/system.h"
@@ -139,6 +141,9 @@ std::optional<std::int64_t> Value(const std::string& word) {
     return static_cast<std::int64_t>(v);
 }
 
+// How often a WAIT line looks for its path.
+constexpr std::uint32_t kWaitPollMs = 20;
+
 // The loaded script and where it has got to.
 struct RunningScript {
     std::vector<ScriptedMessage> messages;
@@ -259,6 +264,22 @@ MessageScript ParseMessageScript(const std::string& text) {
             } else {
                 script.boxAnswers.push_back(int(*answer));
             }
+            continue;
+        }
+        if (words.size() >= 2 && words[1] == "WAIT") {
+            std::optional<std::int64_t> time = Value(words[0]);
+            const std::size_t at = line.find("WAIT") + 4;
+            const std::size_t start = line.find_first_not_of(" \t", at);
+            const std::size_t end = line.find_last_not_of(" \t\r");
+            if (!time || *time < 0 || *time > 0xFFFFFFFFll || start == std::string::npos) {
+                script.errors.push_back(where + "expected <ms> WAIT <path>");
+                continue;
+            }
+            ScriptedMessage m;
+            m.timeMs = static_cast<std::uint32_t>(*time);
+            m.line = number;
+            m.wait = line.substr(start, end - start + 1);
+            script.messages.push_back(m);
             continue;
         }
         if ((words.size() == 3 || words.size() == 4) && words[1] == "SHOT") {
@@ -389,7 +410,14 @@ std::optional<std::uint32_t> ScriptService() {
             return std::nullopt; // the program has no window yet; the message waits for one
         }
         const ScriptedMessage& m = run.messages[run.next];
-        if (!m.shot.empty()) {
+        if (!m.wait.empty()) {
+            struct stat seen {};
+            if (stat(m.wait.c_str(), &seen) != 0) {
+                return TimeMs() + kWaitPollMs;
+            }
+            run.start = TimeMs() - m.timeMs;
+            elapsed = m.timeMs;
+        } else if (!m.shot.empty()) {
             Shot(m);
         } else {
             ScriptKeyState(m.message, m.wParam);

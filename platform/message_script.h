@@ -12,6 +12,8 @@
 // A line "<ms> SHOT <name>" prints "script: shot <name> <checksum>" on stdout at that time, the checksum of
 // the screen as shown (CRC-32 of its visible pixels); a name ending in ".png" also writes the screen there,
 // or with "<ms> SHOT <name> <left>,<top>,<right>,<bottom>,<step>" only that part, every step-th pixel.
+// A line "<ms> WAIT <host path>" holds the script at that time until the path exists; the lines after it
+// keep their distance from it, so two programs (or a program and its test) can meet at a point.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -29,6 +31,7 @@ struct ScriptedMessage {
     int line = 0;              // 1-based line in the script
     std::string shot;          // a SHOT line's name: no message is posted
     std::array<int, 5> crop{}; // a SHOT line's part: left, top, right, bottom, step; a step of 0 is all
+    std::string wait;          // a WAIT line's path: no message is posted
 };
 
 struct MessageScript {

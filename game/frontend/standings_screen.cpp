@@ -7,7 +7,8 @@
 #include "game/session/game_events.h"
 #include "game/session/main_loop.h"
 #include "game/session/session_roster.h"
-#include "game/world/character.h"
+#include "game/session/session_world.h"
+#include "game/world/player.h"
 #include "game/world/world.h"
 #include "platform/window.h"
 
@@ -15,7 +16,7 @@ namespace {
 
 constexpr std::uint16_t kCountTeamsOption = 2;
 
-const WorldPlayer* PlayerOf(std::uint16_t id) {
+const WorldPlayer* WorldPlayerOf(std::uint16_t id) {
     World* world = GetWorld();
     if (world == nullptr) {
         return nullptr;
@@ -32,19 +33,21 @@ StandingsSource DefaultSource() {
     StandingsSource s;
     s.entry = [](std::uint16_t id) {
         StandingsEntry e;
-        World* world = GetWorld();
-        Character* c = world != nullptr ? WorldFindCharacter(*world, id) : nullptr;
-        e.valid = c != nullptr && PlayerOf(id) != nullptr;
-        e.colour = c != nullptr ? c->GetSpriteVariant() : 0;
+        Player* c = SessionFindPlayerCharacter(id);
+        e.valid = c != nullptr && WorldPlayerOf(id) != nullptr;
+        if (c != nullptr) {
+            e.score = PlayerTotalKills(*c);
+            e.colour = c->GetSpriteVariant();
+        }
         return e;
     };
     s.name = [](std::uint16_t id) -> const char* {
-        const WorldPlayer* p = PlayerOf(id);
+        const WorldPlayer* p = WorldPlayerOf(id);
         const PlayerInfo* info = p != nullptr ? SessionRosterGetPlayerInfo(GetSessionRoster(), p->slot) : nullptr;
         return info != nullptr ? info->GetName() : "";
     };
     s.character = [](std::uint16_t id) -> std::uint16_t {
-        const WorldPlayer* p = PlayerOf(id);
+        const WorldPlayer* p = WorldPlayerOf(id);
         const PlayerInfo* info = p != nullptr ? SessionRosterGetPlayerInfo(GetSessionRoster(), p->slot) : nullptr;
         return info != nullptr ? info->GetCharacter() : 0;
     };

@@ -10,8 +10,12 @@
 #include "game/session/game_events.h"
 #include "game/session/game_view.h"
 #include "game/session/main_loop.h"
+#include "game/session/net_mode.h"
+#include "game/session/net_send.h"
 #include "game/session/play_stand_ins.h"
 #include "game/session/session_world.h"
+#include "game/session/sync_records.h"
+#include "game/session/synced_characters.h"
 
 void InstallGameCore() {
     InstallMainLoop();
@@ -32,6 +36,13 @@ void InstallGameCore() {
     if constexpr (program::kGame) {
         SetProgramModeHandler(GameModeHandler);
         InstallPlayStandIns();
+        // What the side that runs the world tells the others, and how a client's copies of the characters
+        // take it up.
+        InstallSyncRecordSets();
+        InstallSyncedCharacters();
         hooks.pollDevHotKeys = [] { PollDevHotKeys(); };
+        DevKeyHooks& keys = GetDevKeyHooks();
+        keys.networkGame = [] { return NetGetMode() != kNetModeSingle; };
+        keys.sendStandingsRequest = [] { NetSendStandingsRequest(); };
     }
 }

@@ -776,6 +776,10 @@ void GameViewLevelStarted(World& world) {
         local = roster.localPlayerNumber();
         local = local == kNoFollowedCharacter ? 0 : local;
         SetLocalCharacterId(local);
+    } else if (const WorldPlayer* own = WorldFindPlayerByDpid(world, roster.localDpid())) {
+        // Known from the player table before the first level's characters exist on this side.
+        local = own->number;
+        SetLocalCharacterId(local);
     }
     StatusBarSetCharacter(local);
     const Level* level = world.level;

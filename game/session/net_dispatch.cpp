@@ -127,6 +127,10 @@ void PassToFrontEnd(NetMessage* message) {
 
 } // namespace
 
+const NetDispatchHooks& GetNetDispatchHooks() {
+    return g.hooks;
+}
+
 void SetNetDispatchHooks(const NetDispatchHooks& hooks) {
     g.hooks = hooks;
 }

@@ -67,6 +67,7 @@ struct NetDispatchHooks {
     int (*getKillTable)(std::uint16_t id, std::uint8_t* out) = nullptr;
     void (*setKillTable)(std::uint16_t id, const std::uint8_t* table) = nullptr;
 };
+const NetDispatchHooks& GetNetDispatchHooks();
 void SetNetDispatchHooks(const NetDispatchHooks& hooks);
 
 // The program-wide control map.

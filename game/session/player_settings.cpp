@@ -211,11 +211,12 @@ const char* PlayerSettingsGetName() {
 }
 
 void PlayerSettingsSetName(const char* name) {
-    std::array<char, kSettingsNameSize>& field = GetPlayerSettings().name;
-    field.fill(0);
+    // The name may be the field itself (a screen storing back what it shows): copied out before the clear.
+    std::array<char, kSettingsNameSize> copy{};
     if (name != nullptr) {
-        std::memcpy(field.data(), name, strnlen(name, kSettingsNameSize - 1));
+        std::memcpy(copy.data(), name, strnlen(name, kSettingsNameSize - 1));
     }
+    GetPlayerSettings().name = copy;
 }
 
 std::uint8_t PlayerSettingsGetCharacter() {

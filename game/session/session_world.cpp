@@ -12,7 +12,10 @@
 #include "game/session/game_events.h"
 #include "game/session/main_loop.h"
 #include "game/session/net_directplay.h"
+#include "game/session/net_dispatch.h"
 #include "game/session/net_mode.h"
+#include "game/session/net_queue.h"
+#include "game/session/net_send.h"
 #include "game/session/player_table.h"
 #include "game/session/session_roster.h"
 #include "game/world/anim_transitions.h"
@@ -20,8 +23,10 @@
 #include "game/world/level_file.h"
 #include "game/world/level_set.h"
 #include "game/world/net_event_lists.h"
+#include "game/world/player.h"
 #include "game/world/sound_owners.h"
 #include "game/world/world.h"
+#include "game/world/world_characters.h"
 
 namespace {
 
@@ -84,6 +89,43 @@ void FillWorldRoster() {
     };
     h.chatStyle = [] { return static_cast<std::uint16_t>(PlayerSettingsGetColour() + 1); };
     SetWorldRosterHooks(h);
+}
+
+// A client's host waits for every client's report before anyone plays the level, and what was queued for
+// the level before goes with it.
+void FillWorldView() {
+    WorldViewHooks h = GetWorldViewHooks();
+    h.sendLevelLoaded = [] { NetSendLevelLoaded(); };
+    h.flushNetQueues = [] { NetFlushQueues(); };
+    SetWorldViewHooks(h);
+}
+
+// The standings travel as each player character's kill table: eight u16 in the messages' byte order.
+void FillNetDispatch() {
+    NetDispatchHooks h = GetNetDispatchHooks();
+    h.getKillTable = [](std::uint16_t id, std::uint8_t* out) {
+        const Player* player = SessionFindPlayerCharacter(id);
+        if (player == nullptr) {
+            return 0;
+        }
+        for (int slot = 0; slot < kPlayerKillSlots; ++slot) {
+            const std::uint16_t kills = player->killTable[static_cast<std::size_t>(slot)];
+            out[2 * slot] = static_cast<std::uint8_t>(kills & 0xFF);
+            out[2 * slot + 1] = static_cast<std::uint8_t>(kills >> 8);
+        }
+        return 1;
+    };
+    h.setKillTable = [](std::uint16_t id, const std::uint8_t* table) {
+        Player* player = SessionFindPlayerCharacter(id);
+        if (player == nullptr) {
+            return;
+        }
+        for (int slot = 0; slot < kPlayerKillSlots; ++slot) {
+            player->killTable[static_cast<std::size_t>(slot)] =
+                static_cast<std::uint16_t>(table[2 * slot] | (table[2 * slot + 1] << 8));
+        }
+    };
+    SetNetDispatchHooks(h);
 }
 
 // Between the stored table of a saved game and the program's one, through their common stream form.
@@ -181,6 +223,16 @@ void FillGameEvents() {
 void InstallSessionWorld() {
     FillRosterLevelSets();
     FillWorldRoster();
+    FillWorldView();
+    FillNetDispatch();
     FillGameCore();
     FillGameEvents();
+}
+
+Player* SessionFindPlayerCharacter(std::uint16_t id) {
+    World* world = GetWorld();
+    if (world == nullptr) {
+        return nullptr;
+    }
+    return PlayerOf(SimulatingFlag() != 0 ? WorldFindCharacter(*world, id) : WorldFindSyncedCharacter(*world, id));
 }

@@ -42,6 +42,8 @@ int WorldPlacePlayers(World& world) {
         }
         CharacterSetStartPoint(*c, cell);
         SpriteVariantSet(*c, gHooks.colour(entry->slot));
+        // The record queued as it was added still holds the first colour; the others see this one.
+        c->QueueNetState(2, 0);
         entry->number = static_cast<std::uint16_t>(number);
         ++placed;
     }

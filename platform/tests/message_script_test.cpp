@@ -2,6 +2,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
 
 #include "platform/message_script.h"
 #include "platform/system.h"
@@ -49,6 +53,8 @@ TEST(MessageScript, BadLinesAreReportedAndSkipped) {
         "100 SHOT menu 0,0,10",
         "100 SHOT menu 5,0,5,10,1",
         "100 SHOT menu 0,0,10,10,0",
+        "100 WAIT",
+        "x WAIT /tmp/go",
     };
     for (const char* line : bad) {
         MessageScript s = ParseMessageScript(std::string("10 WM_USER 0 0\n") + line + "\n");
@@ -69,16 +75,25 @@ LRESULT ScriptProc(HWND hwnd, std::uint32_t message, WPARAM wParam, LPARAM lPara
     return DefWindowProc(hwnd, message, wParam, lParam);
 }
 
-TEST(MessageScript, ARunPostsEachMessageAtItsTime) {
+// A shown window of the class name, made with the clock stepped from the given time.
+HWND ScriptWindow(const char* name, std::uint32_t clock) {
     testing::ResetAll();
-    testing::SetSteppedClock(5000);
+    testing::SetSteppedClock(clock);
     WNDCLASS cls;
     cls.lpfnWndProc = ScriptProc;
-    cls.lpszClassName = "Scripted";
-    ASSERT_TRUE(RegisterClass(cls));
-    HWND hwnd = CreateWindowEx(0, "Scripted", "Scripted", WS_POPUP, 0, 0, 64, 48);
+    cls.lpszClassName = name;
+    if (!RegisterClass(cls)) {
+        return 0;
+    }
+    HWND hwnd = CreateWindowEx(0, name, name, WS_POPUP, 0, 0, 64, 48);
     ShowWindow(hwnd, SW_SHOWNORMAL);
     testing::Pump();
+    return hwnd;
+}
+
+TEST(MessageScript, ARunPostsEachMessageAtItsTime) {
+    HWND hwnd = ScriptWindow("Scripted", 5000);
+    ASSERT_NE(hwnd, 0u);
     LoadMessageScript(ParseMessageScript("100 WM_USER 1 2\n250 WM_CLOSE 0 0\n"));
     MSG msg;
     EXPECT_FALSE(PeekMessage(msg, 0, 0, 0, PM_REMOVE));
@@ -97,18 +112,45 @@ TEST(MessageScript, ARunPostsEachMessageAtItsTime) {
     testing::ResetAll();
 }
 
+// A WAIT line holds the run until its path exists; the lines after it keep their distance from it.
+TEST(MessageScript, AWaitLineHoldsTheRunUntilItsPathExists) {
+    HWND hwnd = ScriptWindow("Waiting", 0);
+    ASSERT_NE(hwnd, 0u);
+    char path[] = "/tmp/gp2-script-wait-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    std::remove(path);
+    LoadMessageScript(
+        ParseMessageScript("50 WM_USER 1 0\n100 WAIT " + std::string(path) + "\n150 WM_USER 2 0\n150 WM_USER 3 0\n"));
+    std::vector<std::uintptr_t> got;
+    const auto stepTo = [&](std::uint32_t at) {
+        testing::StepClock(at - TimeMs());
+        MSG msg;
+        while (PeekMessage(msg, 0, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_USER) {
+                got.push_back(static_cast<std::uintptr_t>(msg.wParam));
+            }
+        }
+    };
+    stepTo(5000);
+    EXPECT_EQ(got, std::vector<std::uintptr_t>{1}) << "nothing after the wait while the path is missing";
+    std::fclose(std::fopen(path, "w"));
+    stepTo(5001);
+    stepTo(5050);
+    EXPECT_EQ(got, std::vector<std::uintptr_t>{1}) << "the next line is 50 ms after the wait ended";
+    stepTo(5051);
+    EXPECT_EQ(got, (std::vector<std::uintptr_t>{1, 2, 3}));
+    std::remove(path);
+    DestroyWindow(hwnd);
+    testing::ResetAll();
+}
+
 // A scripted key is held as a desktop key would be, so the polled keyboard sees it; the generic Shift
 // holds the left one too.
 TEST(MessageScript, ScriptedKeysAreHeldUntilTheirRelease) {
-    testing::ResetAll();
-    testing::SetSteppedClock(0);
-    WNDCLASS cls;
-    cls.lpfnWndProc = ScriptProc;
-    cls.lpszClassName = "Keys";
-    ASSERT_TRUE(RegisterClass(cls));
-    HWND hwnd = CreateWindowEx(0, "Keys", "Keys", WS_POPUP, 0, 0, 64, 48);
-    ShowWindow(hwnd, SW_SHOWNORMAL);
-    testing::Pump();
+    HWND hwnd = ScriptWindow("Keys", 0);
+    ASSERT_NE(hwnd, 0u);
     LoadMessageScript(ParseMessageScript("100 WM_KEYDOWN 105 0\n100 WM_KEYDOWN VK_SHIFT 0\n"
                                          "200 WM_KEYUP 105 0\n300 WM_KEYUP VK_SHIFT 0\n"));
     MSG msg;

@@ -5,10 +5,12 @@
 #include "engine/sound/positional_sounds.h"
 #include "engine/ui/input_state.h"
 #include "engine/ui/main_window.h"
+#include "game/frontend/standings_screen.h"
 #include "game/frontend/tests/play_fixture.h"
 #include "game/session/net_queue.h"
 #include "game/session/player_table.h"
 #include "game/world/ai_settings.h"
+#include "game/world/player.h"
 #include "game/world/world_characters.h"
 #include "tools/fixtures/net_messages.h"
 
@@ -311,6 +313,27 @@ TEST_F(LevelReadyTest, TheHostSendsChunksOnRequestThenStartsWhenEveryoneHasTheLe
     EXPECT_TRUE(std::all_of(loaded.begin(), loaded.end(), [](std::uint16_t f) { return f == 0; }));
 }
 
+// The host holds every side at 'F' until each client said it has the level, so a client that never says
+// so keeps both waiting.
+TEST_F(LevelReadyTest, AClientTellsTheHostOnceItsLevelIsStarted) {
+    JoinHere();
+    NetSetMode(kNetModeClient);
+    Got(*host_);
+    LevelSet* set = LoadLevelSet(kBestTimeSetId);
+    ASSERT_NE(set, nullptr);
+    SessionRosterSetLevelSet(GetSessionRoster(), set);
+    WorldSetLevelSet(*world_, set);
+    WorldSetLevelId(*world_, LevelSetGetCurrentLevelId(*set));
+    ASSERT_EQ(ChangeLevel(0), 1);
+    EXPECT_EQ(world_->playCommand, 'F');
+    std::vector<std::uint32_t> types;
+    for (auto& bytes : Got(*host_)) {
+        types.push_back(TypeOf(bytes));
+    }
+    EXPECT_EQ(types, std::vector<std::uint32_t>{kNetMsgLevelLoaded});
+    NetSetMode(kNetModeSingle);
+}
+
 TEST_F(LevelReadyTest, WithoutATransferTheHostStartsOnEveryLoadedReport) {
     Peer& peer = HostALevelFile();
     const std::uint32_t host = NetGetHostId();
@@ -321,6 +344,54 @@ TEST_F(LevelReadyTest, WithoutATransferTheHostStartsOnEveryLoadedReport) {
     EXPECT_EQ(world_->playCommand, '\n');
     EXPECT_EQ(GetPendingGameEvent(), 0);
     EXPECT_EQ(TypesTo(peer), std::vector<std::uint32_t>{kNetMsgBeginPlay});
+}
+
+// F1's standings are the player characters' kill tables: the host sends them, a client takes them up.
+class KillTableTest : public GameFrameTest {
+protected:
+    PlayerA& Character(std::uint16_t id, std::initializer_list<int> kills, std::int8_t colour) {
+        auto* p = new PlayerA;
+        p->id = id;
+        p->index = colour;
+        int slot = 0;
+        for (int k : kills) {
+            PlayerAddKills(*p, slot++, k);
+        }
+        EXPECT_EQ(world_->actors->Insert(p), 1);
+        return *p;
+    }
+};
+
+TEST_F(KillTableTest, TheStandingsAreTheKillTablesBothWays) {
+    Peer& peer = HostWithPeer(1);
+    PlayerA& own = Character(0, {-1, 3, 0, 2}, 2);
+    // What the standings screen reads: the kills summed (the own slot counts deaths down) and the colour.
+    const StandingsEntry entry = GetStandingsSource().entry(0);
+    EXPECT_TRUE(entry.valid);
+    EXPECT_EQ(entry.score, 4);
+    EXPECT_EQ(entry.colour, 2);
+    EXPECT_FALSE(GetStandingsSource().entry(1).valid) << "no character, no row";
+
+    PeerSends(peer, fixtures::NetMessageBytes(kNetMsgStandingsRequest, peer.id, NetGetHostId(), 60));
+    NetPump();
+    auto got = PeerGot(peer);
+    ASSERT_EQ(got.size(), 1u);
+    ASSERT_EQ(TypeOf(got[0]), kNetMsgStandings);
+    ASSERT_GE(got[0].size(), kNetHeaderSize + 32u);
+    const std::vector<std::uint8_t> table(got[0].begin() + kNetHeaderSize, got[0].begin() + kNetHeaderSize + 32);
+    EXPECT_EQ(table, (std::vector<std::uint8_t>{0xFF, 0xFF, 3, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, //
+                                                0,    0,    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}))
+        << "id 0's table, then zeros for the missing id 1";
+
+    // The host's answer, as a client takes it up.
+    got[0][kNetHeaderSize + 2] = 9;
+    NetMessage answer{got[0].data(), std::uint32_t(got[0].size())};
+    ClearPendingGameEvent();
+    NetApplyStandings(answer);
+    EXPECT_EQ(PlayerGetKills(own, 1), 9);
+    EXPECT_EQ(PlayerGetKills(own, 0), -1);
+    EXPECT_EQ(GetPendingGameEvent(), kGameEventScreen516);
+    NetSetMode(kNetModeSingle);
 }
 
 } // namespace

@@ -4,7 +4,10 @@
 # to Y, Enter stores it and Escape goes back to the main menu. Then 'c' starts the training set: in its first
 # level Escape opens the pause menu, 'o' its options, Escape goes back to the pause menu and a second Escape
 # resumes; holding Pad 9 walks the first level to its exit and then the second, whose end brings back the main
-# menu. There 'o' then 'v' shows the level choice, two Escapes go back to the main menu and 'q' quits. The
+# menu. There 'o' then 'v' shows the level choice and two Escapes go back to the main menu. 's' then 'l' loads
+# a saved game of the time-trial set (a set without a hub); in its level Escape, 'q' and 'y' quit to the main
+# menu; loaded once more, the level walked to its exit shows the best-time screen, and the window's close ends
+# the run. The
 # screen's checksum at each stop is compared with the listed ones and a part of the main menu with a golden
 # picture; in the second level, whose view follows the player and whose clock runs, only the status bar right
 # of the clock is compared. "Config" must hold the new key and the new music volume. GP2_REBASELINE=1 writes
@@ -59,9 +62,35 @@ cat > "$d/script.txt" <<SCRIPT
 22100 SHOT options-viewed
 22300 WM_CHAR 27 0
 22700 SHOT menu-last
-22900 WM_CHAR 113 0              # q
-35000 WM_CLOSE 0 0
+22900 WM_CHAR 115 0              # s, then l: load the saved game of the time-trial set
+23300 WM_CHAR 108 0
+FILE $d/sprint.gps
+24300 SHOT sprint
+24500 WM_KEYDOWN 27 0            # Escape: the pause menu; q and y quit to the main menu
+24550 WM_KEYUP 27 0
+25000 WM_CHAR 113 0
+25400 WM_CHAR 121 0
+26000 SHOT menu-quit
+26200 WM_CHAR 115 0              # the saved game once more
+26600 WM_CHAR 108 0
+FILE $d/sprint.gps
+27600 SHOT sprint-again
+27800 WM_KEYDOWN 105 0           # Pad 9 held: the walk to the exit, whose end shows the best time
+32600 WM_KEYUP 105 0
+33000 SHOT best
+33300 WM_CLOSE 0 0               # the best time's fanfare holds the game; the window's close ends it
+45000 WM_CLOSE 0 0
 SCRIPT
+# The saved game: its tag (kind 40, version 23), set 18020 at its first level with 3 lives, and the built-in
+# progress table (set id, kind, entered, completed per set).
+# Each byte is written as an octal escape, the form every printf knows.
+progress() { printf '\\%03o\\%03o\\000\\000\\%03o\\000\\000\\000\\000\\000' $(($1 & 255)) $(($1 >> 8)) "$2"; }
+{
+    printf '\027\050\176\353\144\106\000\000\000\000\003'
+    for entry in "18008 4" "18010 6" "18000 1" "18001 1" "18003 1" "18004 1" "18002 1" "18005 2" "18006 3"; do
+        printf "$(progress $entry)"
+    done
+} > "$d/sprint.gps"
 cd "$d/data" || exit 1
 start=$(date +%s%N)
 GP2_HEADLESS=1 GP2_CD_ROOT="$d/data/GP2" GP2_SCRIPT="$d/script.txt" XDG_RUNTIME_DIR="$d" "$program" > "$d/out.txt" 2> "$d/err.txt"
@@ -70,10 +99,10 @@ end=$(date +%s%N)
 cat "$d/out.txt" "$d/err.txt"
 fail() { echo "FAILED: $*"; exit 1; }
 [ "$status" -eq 0 ] || fail "exit status $status"
-[ $(((end - start) / 1000000)) -lt 34000 ] || fail "'q' did not quit; the script's close ended the run"
+[ $(((end - start) / 1000000)) -lt 44000 ] || fail "the first close did not end the run"
 sum() { sed -n "s|^script: shot $1 \([0-9a-f]*\)\$|\1|p" "$d/out.txt"; }
 for shot in title "$d/menu.png" options controls options-again menu-again level1 pause pause-options pause-again \
-    resumed "$d/level2.png" menu-after choice options-viewed menu-last; do
+    resumed "$d/level2.png" menu-after choice options-viewed menu-last sprint menu-quit sprint-again best; do
     [ -n "$(sum "$shot")" ] || fail "no shot $shot"
 done
 [ "$(sum options)" = "$(sum options-again)" ] || fail "the options look different after the controls"
@@ -84,7 +113,9 @@ done
 [ "$(sum resumed)" != "$(sum pause-again)" ] || fail "Escape did not resume"
 [ "$(sum pause-again)" = "$(sum pause)" ] || fail "the pause menu looks different after its options"
 [ "$(sum "$d/level2.png")" != "$(sum level1)" ] || fail "the second level did not start"
-for shot in menu-after menu-last; do
+[ "$(sum sprint)" = "$(sum sprint-again)" ] || fail "the saved game's level looks different when loaded again"
+[ "$(sum best)" != "$(sum sprint)" ] || fail "no best-time screen after the time trial"
+for shot in menu-after menu-last menu-quit; do
     [ "$(sum "$d/menu.png")" = "$(sum $shot)" ] || fail "no main menu at $shot"
 done
 [ "$(sum options-viewed)" = "$(sum options)" ] || fail "the options look different after the level choice"
@@ -93,7 +124,7 @@ done
 [ "$(od -A n -t u1 -j 6 -N 2 Config | tr -s ' ')" = " 138 0" ] || fail "Config does not hold the moved music volume"
 {
     echo "menu $(sum "$d/menu.png")"
-    for shot in options controls level1 pause pause-options choice; do
+    for shot in options controls level1 pause pause-options choice sprint; do
         echo "$shot $(sum $shot)"
     done
     echo "level2-status $(cksum < "$d/level2.png" | cut -d ' ' -f 1)"

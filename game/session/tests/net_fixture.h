@@ -34,6 +34,7 @@ protected:
         Seen().clear();
     }
     void TearDown() override {
+        host_.reset();
         peers_.clear();
         NetSessionReset();
         MemHandleShutdown();
@@ -108,7 +109,9 @@ protected:
     }
 
     // What a peer has received (system notices left out).
-    static std::vector<std::vector<std::uint8_t>> PeerGot(Peer& p) {
+    static std::vector<std::vector<std::uint8_t>> PeerGot(Peer& p) { return Got(*p.play); }
+    // What a transport side has received (system notices left out).
+    static std::vector<std::vector<std::uint8_t>> Got(platform::DirectPlay& side) {
         platform::testing::NetServiceAll();
         std::vector<std::vector<std::uint8_t>> got;
         for (;;) {
@@ -116,7 +119,7 @@ protected:
             platform::DPID from = 0;
             platform::DPID to = 0;
             std::uint32_t size = std::uint32_t(bytes.size());
-            if (p.play->Receive(from, to, platform::DPRECEIVE_ALL, bytes.data(), size) != platform::DP_OK) {
+            if (side.Receive(from, to, platform::DPRECEIVE_ALL, bytes.data(), size) != platform::DP_OK) {
                 return got;
             }
             if (from != platform::DPID_SYSMSG) {
@@ -124,6 +127,38 @@ protected:
                 got.push_back(std::move(bytes));
             }
         }
+    }
+
+    // A transport side hosts; this side's session layer finds it by a search and joins it.
+    void JoinHere() {
+        host_ = platform::CreateDirectPlay();
+        ASSERT_TRUE(Ready(*host_));
+        platform::SessionDesc desc;
+        desc.application = NetApplicationGuid();
+        desc.maxPlayers = 8;
+        desc.name = "Their room";
+        ASSERT_EQ(host_->Open(desc, platform::DPOPEN_CREATE), platform::DP_OK);
+        ASSERT_EQ(host_->CreatePlayer(hostId_, "Them", platform::DPPLAYER_SERVERPLAYER), platform::DP_OK);
+
+        ASSERT_EQ(NetStart(), 0);
+        ASSERT_EQ(NetSelectProvider(kProviderTcpIp), 1);
+        NetBeginSessionSearch();
+        platform::testing::NetServiceAll(); // the host answers; the answer arrives during a later call
+        NetPump();
+        ASSERT_EQ(NetGetSessionCount(), 1);
+        EXPECT_STREQ(NetGetSessionInfo(0)->name, "Their room");
+        NetEndSessionSearch();
+        ASSERT_EQ(NetJoinByGuid(NetGetSessionInfo(0)->instance), 1);
+        PlayerRecord me;
+        PlayerRecordSetName(me, "Me");
+        ASSERT_EQ(NetCreatePlayer(me, 0), 1);
+        EXPECT_EQ(me.id, NetGetLocalId());
+        EXPECT_EQ(NetGetHostId(), platform::DPID_SERVERPLAYER);
+        EXPECT_FALSE(NetIsHost());
+    }
+    void HostSends(const std::vector<std::uint8_t>& bytes, platform::DPID to) {
+        ASSERT_EQ(host_->Send(hostId_, to, platform::DPSEND_GUARANTEED, bytes.data(), std::uint32_t(bytes.size())),
+                  platform::DP_OK);
     }
 
     static std::uint32_t TypeOf(const std::vector<std::uint8_t>& bytes) {
@@ -138,4 +173,6 @@ protected:
     }
 
     std::deque<Peer> peers_;
+    std::unique_ptr<platform::DirectPlay> host_; // the transport side JoinHere joins
+    platform::DPID hostId_ = 0;
 };

@@ -34,47 +34,8 @@ void RecordAndDispatch(NetMessage* m) {
     NetDispatchLobby(m);
 }
 
-class ClientSideTest : public NetTest {
-protected:
-    // A transport side hosts; this side's session layer finds it by a search and joins it.
-    void JoinHere() {
-        host_ = platform::CreateDirectPlay();
-        ASSERT_TRUE(Ready(*host_));
-        platform::SessionDesc desc;
-        desc.application = NetApplicationGuid();
-        desc.maxPlayers = 8;
-        desc.name = "Their room";
-        ASSERT_EQ(host_->Open(desc, platform::DPOPEN_CREATE), platform::DP_OK);
-        ASSERT_EQ(host_->CreatePlayer(hostId_, "Them", platform::DPPLAYER_SERVERPLAYER), platform::DP_OK);
-
-        ASSERT_EQ(NetStart(), 0);
-        ASSERT_EQ(NetSelectProvider(kProviderTcpIp), 1);
-        NetBeginSessionSearch();
-        platform::testing::NetServiceAll(); // the host answers; the answer arrives during a later call
-        NetPump();
-        ASSERT_EQ(NetGetSessionCount(), 1);
-        EXPECT_STREQ(NetGetSessionInfo(0)->name, "Their room");
-        NetEndSessionSearch();
-        ASSERT_EQ(NetJoinByGuid(NetGetSessionInfo(0)->instance), 1);
-        PlayerRecord me;
-        PlayerRecordSetName(me, "Me");
-        ASSERT_EQ(NetCreatePlayer(me, 0), 1);
-        EXPECT_EQ(me.id, NetGetLocalId());
-        EXPECT_EQ(NetGetHostId(), platform::DPID_SERVERPLAYER);
-        EXPECT_FALSE(NetIsHost());
-    }
-    void HostSends(const Bytes& bytes, platform::DPID to) {
-        ASSERT_EQ(host_->Send(hostId_, to, platform::DPSEND_GUARANTEED, bytes.data(), std::uint32_t(bytes.size())),
-                  platform::DP_OK);
-    }
-    void TearDown() override {
-        host_.reset();
-        NetTest::TearDown();
-    }
-
-    std::unique_ptr<platform::DirectPlay> host_;
-    platform::DPID hostId_ = 0;
-};
+// This side joins a transport side that hosts (JoinHere).
+using ClientSideTest = NetTest;
 
 } // namespace
 

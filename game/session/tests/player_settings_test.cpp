@@ -125,6 +125,15 @@ TEST(PlayerSettings, SettersClampAndIgnoreActionsOutsideTheTable) {
     GetPlayerSettings() = saved;
 }
 
+// A screen that stores back the name it shows hands the field its own text.
+TEST(PlayerSettings, StoringTheNameItselfKeepsIt) {
+    PlayerSettings saved = GetPlayerSettings();
+    PlayerSettingsSetName("Ann");
+    PlayerSettingsSetName(PlayerSettingsGetName());
+    EXPECT_STREQ(PlayerSettingsGetName(), "Ann");
+    GetPlayerSettings() = saved;
+}
+
 TEST(ControlBindings, SchemeZeroDropsTheVolumeActionsAndOtherSchemesActionSix) {
     PlayerSettings s;
     ControlBindings b;

@@ -1,9 +1,14 @@
+#include <algorithm>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "engine/display/sprite_pack.h"
 #include "game/world/player.h"
 #include "tools/demo/tests/demo_resources.h"
+#include "tools/fixtures/monk_animations.h"
 #include "tools/fixtures/player_animations.h"
+#include "tools/fixtures/xpk_writer.h"
 
 namespace {
 
@@ -32,6 +37,55 @@ TEST(DemoPlayersTest, BothPlayersFindTheirSequencesAndPicturesPlayerBThroughItsF
     for (std::int8_t colour = 0; colour < fixtures::kPlayerColours; ++colour) {
         SpriteVariantSet(a, colour);
         EXPECT_EQ(a.index, colour);
+    }
+}
+
+// Characters are drawn with their frame's hot spot at their cell's projected point, as volumes are. Every
+// frame of the players' and the Monk's pictures must then stand on the floor of that cell: its lowest row
+// on the top face of the volume below, the figure centred over it.
+TEST(DemoPlayersTest, EveryFigureStandsOnTheFloorOfItsCell) {
+    struct Case {
+        const char* file;
+        std::uint16_t table;
+        std::vector<std::uint16_t> packs;
+    };
+    const Case cases[] = {
+        {"Resource/GGPS.KVX",
+         20000,
+         {fixtures::kPlayerPictureA, fixtures::kPlayerPictureShared, fixtures::kPlayerPictureB, 28000, 28001, 28002,
+          28003}},
+        {"Resource/GBG.KVX", 40000, {fixtures::kMonkPicture, 48000, 48001, 48002}},
+    };
+    for (const Case& c : cases) {
+        DemoResources resources(c.file, c.table);
+        ASSERT_TRUE(resources.Opened()) << c.file;
+        for (std::uint16_t id : c.packs) {
+            SpritePackHandle pack = SpritePackGet(id);
+            ASSERT_NE(pack, 0u) << id;
+            for (std::uint16_t frame = 0; frame < SpritePackFrameCount(pack); ++frame) {
+                int lowest = -1000;
+                int left = 1000;
+                int right = -1000;
+                for (int y = -60; y < 80; ++y) {
+                    for (int x = -40; x < 80; ++x) {
+                        if (SpritePackHitTest(std::int16_t(x), std::int16_t(y), pack, frame, 0, 0, 0) == 0) {
+                            continue;
+                        }
+                        if (y > lowest) {
+                            lowest = y;
+                            left = right = x;
+                        } else if (y == lowest) {
+                            left = std::min(left, x);
+                            right = std::max(right, x);
+                        }
+                    }
+                }
+                EXPECT_EQ(lowest, fixtures::kCellFloorY) << id << " frame " << frame;
+                EXPECT_LE(left, fixtures::kCellFloorX) << id << " frame " << frame;
+                EXPECT_GE(right, fixtures::kCellFloorX - 1) << id << " frame " << frame;
+            }
+            SpritePackRelease(&pack);
+        }
     }
 }
 

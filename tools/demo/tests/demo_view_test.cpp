@@ -57,11 +57,15 @@ TEST_F(DemoViewTest, TheYardsCharactersAndGoldFindTheirPicturesThroughTheWorldsF
         EXPECT_NE(c->colours, nullptr) << "the colour pack of its variant";
         EXPECT_EQ(c->drawnMark, 1) << "the view's draw pass reached it";
     }
-    // Drawn once more by itself, the first character changes the picture: it has pixels of its own.
+    // Drawn once more by itself a little aside, the first character changes the picture: it has pixels of
+    // its own.
     const Rect16 clip{0, 0, 640, 440};
+    Character* first = characters->Get(0);
+    first->x = static_cast<std::int16_t>(first->x + 60);
     SpritePackBeginDraw(GetBackBuffer());
-    characters->Get(0)->Draw(&clip);
+    first->Draw(&clip);
     SpritePackEndDraw();
+    first->x = static_cast<std::int16_t>(first->x - 60);
     EXPECT_NE(golden::ReadCanvas(GetBackBuffer(), 640, 480).scanlines, before.scanlines);
 }
 
