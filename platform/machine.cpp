@@ -65,8 +65,9 @@ std::uint64_t FreeDiskBytes(const std::string& hostPath) {
     return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
 }
 
-std::size_t DiskWriteAllowance(const std::string& path, std::size_t n) {
-    return g_facts.writeGate != nullptr ? std::min(n, g_facts.writeGate(path, n)) : n;
+std::size_t DiskWriteAllowance(const char* path, std::size_t n) {
+    // The name becomes a string only for a gate: writes without one cost nothing more.
+    return g_facts.writeGate != nullptr ? std::min(n, g_facts.writeGate(path != nullptr ? path : "", n)) : n;
 }
 
 namespace testing {

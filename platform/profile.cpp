@@ -126,7 +126,7 @@ bool WriteLines(const std::string& path, const std::vector<std::string>& lines) 
         // Written as the gate lets it through, each piece on its way before the next is asked for.
         std::size_t done = 0;
         while (out && done < text.size()) {
-            const std::size_t allowed = DiskWriteAllowance(path, text.size() - done);
+            const std::size_t allowed = DiskWriteAllowance(path.c_str(), text.size() - done);
             if (allowed == 0) {
                 break;
             }
@@ -140,7 +140,7 @@ bool WriteLines(const std::string& path, const std::vector<std::string>& lines) 
             return false;
         }
     }
-    DiskWriteAllowance(path, 0);
+    DiskWriteAllowance(path.c_str(), 0);
     if (std::rename(temp.c_str(), path.c_str()) != 0) {
         std::remove(temp.c_str());
         return false;

@@ -9,7 +9,7 @@ namespace platform {
 
 // How many of n bytes about to be written to a stored file may reach the disk. Writers also ask with
 // n = 0 just before a finished file takes the old one's place.
-std::size_t DiskWriteAllowance(const std::string& path, std::size_t n);
+std::size_t DiskWriteAllowance(const char* path, std::size_t n);
 
 namespace testing {
 
