@@ -128,6 +128,12 @@ HRESULT ReadCheck(Device* d) {
     return DI_OK;
 }
 
+// The listed joystick a headless device reads; null once a test took it out of the list.
+const testing::TestJoystick* TestStick(const Device& d) {
+    const auto& list = State().testJoysticks;
+    return d.joystick >= 0 && std::size_t(d.joystick) < list.size() ? &list[std::size_t(d.joystick)] : nullptr;
+}
+
 bool TakeFailure(InputDeviceKind kind) {
     auto& fails = State().failDevices;
     auto it = std::find(fails.begin(), fails.end(), kind);
@@ -357,6 +363,11 @@ HRESULT InputGetJoystickState(InputDevice device, DIJOYSTATE& out) {
     if (const HRESULT check = ReadCheck(d); check != DI_OK) {
         return check;
     }
+    // A joystick pulled out while in use reads as lost until it is set up again.
+    if (d->sdl != nullptr ? SDL_JoystickGetAttached(d->sdl) == SDL_FALSE : TestStick(*d) == nullptr) {
+        d->acquired = false;
+        return DIERR_INPUTLOST;
+    }
     std::int16_t x = 0;
     std::int16_t y = 0;
     std::uint8_t hat = SDL_HAT_CENTERED;
@@ -371,7 +382,7 @@ HRESULT InputGetJoystickState(InputDevice device, DIJOYSTATE& out) {
             buttons |= SDL_JoystickGetButton(d->sdl, b) != 0 ? 1u << b : 0;
         }
     } else {
-        const testing::TestJoystick& t = State().testJoysticks[std::size_t(d->joystick)];
+        const testing::TestJoystick& t = *TestStick(*d);
         x = t.x;
         y = t.y;
         hat = t.hasHat ? t.hat : SDL_HAT_CENTERED;
@@ -394,7 +405,7 @@ HRESULT InputSetAxisRange(InputDevice device, std::uint32_t axisOffset, std::int
         minimum >= maximum) {
         return DIERR_INVALIDPARAM;
     }
-    if (d->sdl == nullptr && State().testJoysticks[std::size_t(d->joystick)].failRange) {
+    if (d->sdl == nullptr && (TestStick(*d) == nullptr || TestStick(*d)->failRange)) {
         return E_FAIL;
     }
     AxisSetting& a = d->axes[axisOffset / 4];
@@ -409,7 +420,7 @@ HRESULT InputSetAxisDeadZone(InputDevice device, std::uint32_t axisOffset, std::
         value > 10000) {
         return DIERR_INVALIDPARAM;
     }
-    if (d->sdl == nullptr && State().testJoysticks[std::size_t(d->joystick)].failDeadZone) {
+    if (d->sdl == nullptr && (TestStick(*d) == nullptr || TestStick(*d)->failDeadZone)) {
         return E_FAIL;
     }
     d->axes[axisOffset / 4].deadZone = value;

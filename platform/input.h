@@ -103,7 +103,8 @@ struct TestJoystick {
     bool failDeadZone = false;
     bool failCreate = false;
 };
-// Replaces the attached joysticks (the headless list); takes effect at the next DirectInputCreate.
+// Replaces the attached joysticks (the headless list); takes effect at the next DirectInputCreate, except
+// that a joystick in use that the new list no longer holds reads as pulled out (DIERR_INPUTLOST) at once.
 void SetJoysticks(const std::vector<TestJoystick>& joysticks);
 // Changes an attached joystick's state at once.
 void SetJoystickState(int index, std::int16_t x, std::int16_t y, std::uint8_t hat, std::uint32_t buttons);

@@ -2,6 +2,7 @@
 
 // Seams between the platform layer's own .cpp files: test overrides and the backend of the real
 // window. Nothing outside platform/ includes this.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -32,6 +33,7 @@ struct Facts {
     std::optional<std::uint32_t> systemVersion;
     std::optional<std::uint64_t> freeMemory;
     std::optional<std::uint64_t> freeDisk;
+    std::size_t (*writeGate)(const std::string& path, std::size_t n) = nullptr;
 };
 Facts& InjectedFacts();
 

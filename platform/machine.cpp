@@ -1,6 +1,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <sstream>
@@ -8,6 +9,7 @@
 
 #include "platform/internal.h"
 #include "platform/system.h"
+#include "platform/write_gate.h"
 
 namespace platform {
 namespace {
@@ -62,6 +64,17 @@ std::uint64_t FreeDiskBytes(const std::string& hostPath) {
     }
     return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
 }
+
+std::size_t DiskWriteAllowance(const char* path, std::size_t n) {
+    // The name becomes a string only for a gate: writes without one cost nothing more.
+    return g_facts.writeGate != nullptr ? std::min(n, g_facts.writeGate(path != nullptr ? path : "", n)) : n;
+}
+
+namespace testing {
+void SetWriteGate(WriteGate gate) {
+    detail::InjectedFacts().writeGate = gate;
+}
+} // namespace testing
 
 std::uint64_t FreePhysicalMemory() {
     if (g_facts.freeMemory) {

@@ -10,6 +10,7 @@
 
 #include "platform/internal.h"
 #include "platform/system.h"
+#include "platform/write_gate.h"
 
 namespace platform {
 namespace {
@@ -111,22 +112,35 @@ SectionSpan FindSection(const std::vector<std::string>& lines, const std::string
 }
 
 bool WriteLines(const std::string& path, const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line;
+        text += "\r\n";
+    }
     std::string temp = path + ".tmp~";
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         if (!out) {
             return false;
         }
-        for (const std::string& line : lines) {
-            out << line << "\r\n";
+        // Written as the gate lets it through, each piece on its way before the next is asked for.
+        std::size_t done = 0;
+        while (out && done < text.size()) {
+            const std::size_t allowed = DiskWriteAllowance(path.c_str(), text.size() - done);
+            if (allowed == 0) {
+                break;
+            }
+            out.write(text.data() + done, static_cast<std::streamsize>(allowed));
+            out.flush();
+            done += allowed;
         }
-        out.flush();
-        if (!out) {
+        if (!out || done < text.size()) {
             out.close();
             std::remove(temp.c_str());
             return false;
         }
     }
+    DiskWriteAllowance(path.c_str(), 0);
     if (std::rename(temp.c_str(), path.c_str()) != 0) {
         std::remove(temp.c_str());
         return false;

@@ -15,6 +15,7 @@
 
 #include "engine/core/paths.h"
 #include "platform/system.h"
+#include "platform/write_gate.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ template <typename Op> std::uint32_t Transfer(FileId id, void* buffer, std::uint
     auto* p = static_cast<std::uint8_t*>(buffer);
     std::uint32_t done = 0;
     while (done < n) {
-        ssize_t moved = op(s->fd, p + done, n - done);
+        ssize_t moved = op(*s, p + done, n - done);
         if (moved < 0 && errno == EINTR) {
             continue;
         }
@@ -202,13 +203,20 @@ FileId FileOpen(const char* name, std::uint16_t mode) {
 }
 
 std::uint32_t FileRead(FileId id, void* buffer, std::uint32_t n) {
-    return Transfer(id, buffer, n, [](int fd, std::uint8_t* at, std::uint32_t count) { return ::read(fd, at, count); });
+    return Transfer(id, buffer, n,
+                    [](const FileSlot& s, std::uint8_t* at, std::uint32_t count) { return ::read(s.fd, at, count); });
 }
 
 std::uint32_t FileWrite(FileId id, const void* buffer, std::uint32_t n) {
     // The buffer is only read: the shared transfer loop takes it without const for the read side.
-    return Transfer(id, const_cast<void*>(buffer), n,
-                    [](int fd, std::uint8_t* at, std::uint32_t count) { return ::write(fd, at, count); });
+    return Transfer(id, const_cast<void*>(buffer), n, [](const FileSlot& s, std::uint8_t* at, std::uint32_t count) {
+        const std::size_t allowed = platform::DiskWriteAllowance(s.name, count);
+        if (allowed == 0) {
+            errno = ENOSPC;
+            return static_cast<ssize_t>(-1);
+        }
+        return ::write(s.fd, at, allowed);
+    });
 }
 
 std::int32_t FileSeek(FileId id, std::int32_t offset, int origin) {
@@ -439,6 +447,7 @@ std::uint16_t FileReplaceCommit(FileReplacement& replacement) {
         ::unlink(hostTemp.c_str());
         return Fail(synced ? closed : kFileErrorSystem);
     }
+    platform::DiskWriteAllowance(replacement.target, 0);
     if (::rename(hostTemp.c_str(), Host(replacement.target).c_str()) != 0) {
         ::unlink(hostTemp.c_str());
         return Fail(kFileErrorSystem);

@@ -120,7 +120,11 @@ int SaveConfig() {
     if (!UserPath(kConfigFileName, path)) {
         return 0;
     }
-    return UserFileWrite(path.data(), [](ByteStream& stream) { return GetPlayerSettings().Write(stream); });
+    if (UserFileWrite(path.data(), [](ByteStream& stream) { return GetPlayerSettings().Write(stream); }) == 0) {
+        ShowWriteFailure(path.data());
+        return 0;
+    }
+    return 1;
 }
 
 void LoadHighScores() {

@@ -64,6 +64,7 @@ int StartGameCore();
 void StopGameCore();
 
 void LoadConfig();
+// 1 when written; a write that fails says so in a box and leaves the old file.
 int SaveConfig();
 void LoadHighScores();
 int SaveHighScores();

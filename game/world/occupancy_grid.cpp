@@ -71,14 +71,25 @@ bool Grow(OccupancyGrid& grid, const CellPoint& cell) {
         return false;
     }
     if (!unset) {
-        CellPoint c;
-        for (int z = grid.b.z; z <= grid.a.z + 1; ++z) {
-            for (int y = grid.a.y; y <= grid.b.y + 1; ++y) {
-                for (int x = grid.b.x; x <= grid.a.x + 1; ++x) {
-                    c = {static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), static_cast<std::int16_t>(z)};
-                    if (OccupancyTest(&grid, c) && Addressable(grown, c)) {
-                        grown.bits[ByteOf(grown, c)] |= BitOf(grown, c);
-                    }
+        // Only the set bits move, found a byte at a time: most of a level's box is empty, and a cell at a
+        // time made every growth cost eight tests per byte of the whole array.
+        for (std::size_t i = 0; i < grid.bits.size(); ++i) {
+            const std::uint8_t byte = grid.bits[i];
+            if (byte == 0) {
+                continue;
+            }
+            const std::size_t layer = i / grid.bytesPerLayer;
+            const std::size_t row = i % grid.bytesPerLayer / grid.bytesPerRow;
+            const std::size_t column = i % grid.bytesPerRow * 8;
+            for (int bit = 0; bit < 8; ++bit) {
+                if ((byte >> bit & 1) == 0) {
+                    continue;
+                }
+                const CellPoint c{static_cast<std::int16_t>(grid.b.x + static_cast<int>(column) + bit),
+                                  static_cast<std::int16_t>(grid.a.y + static_cast<int>(row)),
+                                  static_cast<std::int16_t>(grid.b.z + static_cast<int>(layer))};
+                if (Addressable(grid, c) && Addressable(grown, c)) {
+                    grown.bits[ByteOf(grown, c)] |= BitOf(grown, c);
                 }
             }
         }
@@ -139,10 +150,14 @@ int OccupancySet(OccupancyGrid* grid, const CellPoint& cell) {
     if (grid == nullptr) {
         return 0;
     }
-    if (!Addressable(*grid, cell) && !Grow(*grid, cell)) {
+    // Minima are never grown below 0, so a cell below 0 and below the box stays outside: growing for it
+    // would copy the whole array again for nothing, once per such cell in a file.
+    const bool unreachable = (cell.x < 0 && (grid->bits.empty() || cell.x < grid->b.x)) ||
+                             (cell.y < 0 && (grid->bits.empty() || cell.y < grid->a.y)) ||
+                             (cell.z < 0 && (grid->bits.empty() || cell.z < grid->b.z));
+    if (unreachable || (!Addressable(*grid, cell) && !Grow(*grid, cell))) {
         return 0;
     }
-    // Minima are never grown below 0, so a cell at a negative coordinate can stay outside.
     if (!Addressable(*grid, cell)) {
         return 0;
     }

@@ -115,9 +115,12 @@ TEST_F(InputTest, SdlVirtualJoystickStickAndHat) {
     EXPECT_EQ(state.rgdwPOV[0], 31500u);
     EXPECT_EQ(state.rgbButtons[2], 0x80);
     EXPECT_EQ(state.rgbButtons[1], 0);
-    InputReleaseDevice(stick);
+    // Pulled out while in use: lost, not read from a closed device, and not taken back.
     SDL_JoystickClose(own);
     SDL_JoystickDetachVirtual(index);
+    EXPECT_EQ(InputGetJoystickState(stick, state), DIERR_INPUTLOST);
+    EXPECT_EQ(InputGetJoystickState(stick, state), DIERR_NOTACQUIRED);
+    InputReleaseDevice(stick);
     DirectInputRelease();
 }
 
@@ -140,6 +143,14 @@ TEST_F(InputTest, TestJoysticksScaleWithRangeAndDeadZone) {
     EXPECT_EQ(state.lX, -1000);
     EXPECT_EQ(state.lY, 0);
     EXPECT_EQ(state.rgdwPOV[0], 9000u);
+
+    // The joystick pulled out: its reads say so, and its settings are refused, never read past the list.
+    testing::SetJoysticks({});
+    EXPECT_EQ(InputGetJoystickState(stick, state), DIERR_INPUTLOST);
+    EXPECT_EQ(InputAcquire(stick), DI_OK);
+    EXPECT_EQ(InputGetJoystickState(stick, state), DIERR_INPUTLOST);
+    EXPECT_NE(InputSetAxisRange(stick, DIJOFS_X, -10, 10), DI_OK);
+    EXPECT_NE(InputSetAxisDeadZone(stick, DIJOFS_X, 10), DI_OK);
     DirectInputRelease();
 }
 

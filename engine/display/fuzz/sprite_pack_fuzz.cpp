@@ -6,44 +6,18 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/core/error_handler.h"
-#include "engine/core/memory_handles.h"
-#include "engine/display/blend_table.h"
-#include "engine/display/sprite_pack.h"
+#include "engine/display/fuzz/pack_fuzz.h"
 #include "engine/display/sprite_pack_data.h"
 
-namespace {
-
-std::int16_t Quiet(ErrorReport*) {
-    return 1;
-}
-
-bool Setup() {
-    MemHandleInit(1000, 200);
-    BlendTableCreate();
-    SetDefaultErrorHandler(Quiet);
-    return true;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool ready = Setup();
+    static const bool ready = packfuzz::Setup();
     (void)ready;
     if (size == 0 || size > (1u << 20)) {
         return 0;
     }
     SpritePackValidate(data, size);
-    const MemHandle h = MemHandleAlloc(static_cast<std::uint32_t>(size));
-    if (h == 0) {
-        return 0;
-    }
-    std::memcpy(MemHandleLock(h), data, size);
-    MemHandleUnlock(h);
-    SpritePackHandle pack = SpritePackFromHandle(h);
+    SpritePackHandle pack = packfuzz::PackFromBytes(data, size);
     if (pack == 0) {
-        MemHandle doomed = h;
-        MemHandleFree(&doomed);
         return 0;
     }
     static std::vector<std::uint16_t> pixels(64 * 48);

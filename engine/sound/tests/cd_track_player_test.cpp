@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <vector>
 
@@ -248,6 +249,23 @@ TEST_F(CdPlayerTest, AFailedPositionPollStopsFollowingThePlayer) {
     Run(2100);
     EXPECT_EQ(GetCdPlayerFlags(p), 0u);
     CdSetSender(nullptr);
+}
+
+TEST_F(CdPlayerTest, ADiscTakenOutDuringPlayEndsTheMusicQuietly) {
+    cdtest::Disc disc("GP2", 1, 3, 500);
+    CdPlayer p = OpenCdPlayer();
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(PlayCdTrack(p, 1, kCdAdvance), 1);
+    Run(100);
+    ASSERT_EQ(IsCdPlaying(p), 1);
+    std::filesystem::remove_all(disc.Root());
+    // The track under way may play out; the next one is not there, so the player stops and stays usable.
+    Run(5000);
+    EXPECT_EQ(IsCdPlaying(p), 0);
+    EXPECT_EQ(PlayCdTrack(p, 2, kCdOneTrack), 0);
+    Run(100);
+    EXPECT_EQ(IsCdPlaying(p), 0);
+    CloseCdPlayer(p);
 }
 
 } // namespace

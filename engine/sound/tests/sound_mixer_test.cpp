@@ -196,6 +196,41 @@ TEST_F(MixerTest, NodeLifecycle) {
     EXPECT_EQ(GetFreeNodeCount(), kSoundNodes);
 }
 
+TEST_F(MixerTest, ADeviceFailingInTheMiddleOfPlayLeavesTheMixerWorking) {
+    using platform::AudioFailPoint;
+    struct Case {
+        AudioFailPoint point;
+        platform::HRESULT result;
+    };
+    const Case cases[] = {
+        {AudioFailPoint::GetStatus, platform::DSERR_GENERIC}, {AudioFailPoint::GetStatus, platform::DSERR_BUFFERLOST},
+        {AudioFailPoint::SetVolume, platform::DSERR_GENERIC}, {AudioFailPoint::SetPan, platform::DSERR_BUFFERLOST},
+        {AudioFailPoint::Stop, platform::DSERR_GENERIC},      {AudioFailPoint::Lock, platform::DSERR_BUFFERLOST},
+        {AudioFailPoint::Play, platform::DSERR_GENERIC}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.point));
+        const std::uint32_t id = Play(3, Tone(4410, 100, 100));
+        ASSERT_NE(id, 0u);
+        Advance(20);
+        platform::AudioTestFailNext(c.point, c.result);
+        SetChannelVolume(3, 512);
+        SetChannelPan(3, 100);
+        Advance(20);
+        MixerStopNode(id);
+        Advance(200);
+        platform::AudioTestReset(); // a failure none of the calls met is not left for the next sound
+        // Whatever the failure did to that sound, the channel comes free and the next one plays out.
+        EXPECT_EQ(MixerIsChannelFree(3), 1);
+        gEnds.clear();
+        const std::uint32_t next = Play(3, Tone(441, 1, 1));
+        ASSERT_NE(next, 0u);
+        Advance(50);
+        ASSERT_EQ(gEnds.size(), 1u);
+        EXPECT_EQ(gEnds[0], std::make_pair(next, kNodeEnded));
+        EXPECT_EQ(GetFreeNodeCount(), kSoundNodes);
+    }
+}
+
 TEST_F(MixerTest, ThirtyThirdNodeFailsAndForeignSlotsAreRefused) {
     std::uint16_t append = SetSoundAppend(1);
     std::uint32_t last = 0;

@@ -222,6 +222,29 @@ TEST_F(InputStateTest, SixteenJoysticksOfSeventeenAndARefusedRangeEmptiesItsSlot
     EXPECT_EQ(StickDirection(2), 0);
 }
 
+TEST_F(InputStateTest, AJoystickPulledOutDuringPlayReadsCentredAndTheKeyboardGoesOn) {
+    platform::testing::TestJoystick held;
+    held.x = 32767;
+    held.buttons = 1;
+    Start({held});
+    InputUseJoystick(0, 1);
+    Key(platform::VK_LEFT, true);
+    InputPollAll();
+    ASSERT_EQ(StickDirection(0), 3);
+    ASSERT_EQ(InputJoystickButton(0, 0), 1);
+    platform::testing::SetJoysticks({});
+    for (int pass = 0; pass < 3; ++pass) {
+        SCOPED_TRACE(pass);
+        InputPollAll();
+        EXPECT_EQ(StickDirection(0), 0) << "nothing the stick held stays down";
+        EXPECT_EQ(InputJoystickButton(0, 0), 0);
+        EXPECT_EQ(InputKeyDown(platform::VK_LEFT), 1);
+    }
+    Key(platform::VK_LEFT, false);
+    InputPollAll();
+    EXPECT_EQ(InputKeyDown(platform::VK_LEFT), 0);
+}
+
 TEST_F(InputStateTest, StartFailsWithoutKeyboardOrInterface) {
     platform::testing::FailNextInputCreate();
     EXPECT_EQ(InputStart(), 0);

@@ -20,7 +20,12 @@
 #include "game/session/session_roster.h"
 #include "game/session/tests/fake_level_sets.h"
 #include "game/session/user_file.h"
+#include "game/world/level.h"
+#include "game/world/level_file.h"
+#include "platform/system.h"
 #include "platform/testing.h"
+#include "platform/write_gate.h"
+#include "tools/fixtures/level_file.h"
 #include "tools/fixtures/tagged_file.h"
 #include "tools/fixtures/temp_dir.h"
 #include "tools/fixtures/user_files.h"
@@ -230,6 +235,187 @@ TEST_F(GameCoreTest, ASaveKilledHalfWayLeavesTheOldFile) {
     // The next save is not put off by what the killed one left.
     EXPECT_EQ(SaveConfig(), 1);
     EXPECT_EQ(ReadHost(path), fixtures::MakeConfig(fixtures::DefaultConfig()));
+}
+
+// Every save of a user file through its real writer, with the disk narrowed by the write gate: the bytes
+// that may still go before the disk is full (or the process is killed), counted over the writes to the
+// file whose name holds `watched`.
+struct DiskFault {
+    std::string watched;
+    std::size_t limit = 0;
+    std::size_t written = 0;
+    bool kill = false;
+};
+DiskFault gFault;
+
+std::size_t FaultGate(const std::string& path, std::size_t n) {
+    if (path.find(gFault.watched) == std::string::npos) {
+        return n;
+    }
+    if (gFault.written >= gFault.limit) {
+        if (gFault.kill) {
+            ::kill(::getpid(), SIGKILL);
+        }
+        return 0;
+    }
+    const std::size_t allowed = std::min(n, gFault.limit - gFault.written);
+    gFault.written += allowed;
+    return allowed;
+}
+
+struct SaveCase {
+    const char* name;
+    std::string file;           // host path of the saved file
+    Bytes old;                  // what it held before
+    std::function<bool()> save; // the save, true when it says it succeeded
+    bool boxOnFailure;          // a failed save says so in a box (else on stderr or to its caller)
+};
+
+class UserFileFaultTest : public GameCoreTest {
+protected:
+    std::vector<SaveCase> Cases() {
+        std::vector<SaveCase> cases;
+        cases.push_back(
+            {"settings",
+             UserFile("GP2.INI"),
+             {'[', 'a', ']', '\r', '\n', 'k', '=', '1', '\r', '\n'},
+             [this] { return platform::WritePrivateProfileString("a", "k", "a longer value", UserFile("GP2.INI")); },
+             false});
+        cases.push_back(
+            {"Config", UserFile("Config"), fixtures::MakeConfig(Ada()), [] { return SaveConfig() == 1; }, true});
+        const std::vector<fixtures::HighScoreTableFixture> tables = {{3, 18000, {{12, "Ann"}, {40, "Bo"}}}};
+        cases.push_back({"HiScores", UserFile("HiScores"), fixtures::MakeHighScores(tables, 3, false),
+                         [] {
+                             HighScoreEntry entry;
+                             entry.score = 20;
+                             std::snprintf(entry.name.data(), entry.name.size(), "Cy");
+                             return HighScoreListAddScore(*GetHighScoreList(), 3, 18000, entry) >= 0 &&
+                                    SaveHighScores() == 1;
+                         },
+                         false});
+        cases.push_back({"saved game", UserFile("mine.gps"),
+                         fixtures::MakeSavedGame(18003, 4, 2, fixtures::DefaultProgress()),
+                         [this] {
+                             platform::testing::AnswerNextFileDialog(UserFile("mine.gps"));
+                             return SaveGame() == 1;
+                         },
+                         true});
+        cases.push_back({"level", UserFile("MINE.LVL"), LevelBytes(1),
+                         [this] {
+                             Bytes bytes = LevelBytes(3);
+                             ByteStream stream;
+                             ByteStreamOpenMemory(stream, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+                             Level* level = ReadLevel(stream);
+                             const bool saved =
+                                 level != nullptr && SaveLevelFile(*level, nullptr, level->items,
+                                                                   UserFile("MINE.LVL").c_str()) == kLevelWriteOk;
+                             DeleteLevel(level);
+                             return saved;
+                         },
+                         false});
+        cases.push_back({"downloaded level", dir.Path() + "/Downloaded Levels/Host.lvl", LevelBytes(1),
+                         [] {
+                             std::array<char, kPathMax> path{};
+                             const Bytes bytes = LevelBytes(2);
+                             const auto size = static_cast<std::uint32_t>(bytes.size());
+                             int result = DownloadedLevelPath("Host.lvl", path) == 1 ? 0 : -1;
+                             // In chunks as a host sends them.
+                             for (std::uint32_t at = 0; result == 0 && at < size; at += 40) {
+                                 result = AppendToFile(path.data(), size, bytes.data() + at, std::min(40u, size - at));
+                             }
+                             return result == 1;
+                         },
+                         true});
+        return cases;
+    }
+
+    static Bytes LevelBytes(int volumes) {
+        std::vector<fixtures::VolumeRecordSpec> list;
+        for (int i = 0; i < volumes; ++i) {
+            fixtures::VolumeRecordSpec v;
+            v.cell = {static_cast<std::int16_t>(2 * i), 0, 10};
+            list.push_back(v);
+        }
+        return fixtures::LevelFileBytes(fixtures::LevelOfVolumes(list));
+    }
+
+    // Puts the old file in place and the state its save starts from.
+    void Prepare(const SaveCase& c) {
+        std::filesystem::create_directories(std::filesystem::path(c.file).parent_path());
+        WriteHost(c.file, c.old);
+        std::filesystem::remove(c.file + "~");
+        GetPlayerSettings() = PlayerSettings{};
+        LoadHighScores();
+        GetGameCoreHooks().currentGame = [](std::uint32_t& id, std::uint16_t& index, std::uint8_t& lives) {
+            id = 18001;
+            index = 2;
+            lives = 3;
+            return true;
+        };
+        gFault = DiskFault{};
+        gFault.watched = std::filesystem::path(c.file).filename().string();
+    }
+
+    // What the save writes when nothing stands in its way, and how many bytes it writes to get there.
+    std::pair<Bytes, std::size_t> CleanSave(const SaveCase& c) {
+        Prepare(c);
+        gFault.limit = SIZE_MAX;
+        platform::testing::SetWriteGate(FaultGate);
+        EXPECT_TRUE(c.save()) << c.name;
+        platform::testing::SetWriteGate(nullptr);
+        const std::size_t written = gFault.written;
+        const Bytes saved = ReadHost(c.file);
+        EXPECT_NE(saved, c.old) << c.name << ": the new contents must differ to tell them apart";
+        return {saved, written};
+    }
+};
+
+TEST_F(UserFileFaultTest, AKillAtAnyPointOfASaveLeavesTheOldFileOrTheNewOneWhole) {
+    for (const SaveCase& c : Cases()) {
+        const auto [fresh, total] = CleanSave(c);
+        ASSERT_GT(total, 2u) << c.name;
+        // From before the first byte to just before the new file is put in place, and once after.
+        for (std::size_t at : {std::size_t{0}, std::size_t{1}, total / 3, total / 2, total - 1, total, total + 1}) {
+            Prepare(c);
+            gFault.limit = at;
+            gFault.kill = true;
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                platform::testing::SetWriteGate(FaultGate);
+                c.save();
+                _exit(0);
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+            EXPECT_EQ(killed, at <= total) << c.name << " killed at byte " << at;
+            const Bytes now = ReadHost(c.file);
+            EXPECT_EQ(now, killed ? c.old : fresh) << c.name << " killed at byte " << at;
+        }
+        // What a killed save left does not stand in the way of the next one.
+        EXPECT_EQ(CleanSave(c).first, fresh) << c.name;
+    }
+}
+
+TEST_F(UserFileFaultTest, AFullDiskFailsTheSaveWithAMessageAndKeepsTheOldFile) {
+    for (const SaveCase& c : Cases()) {
+        const std::size_t total = CleanSave(c).second;
+        for (std::size_t room : {std::size_t{0}, total / 2, total - 1}) {
+            Prepare(c);
+            gFault.limit = room;
+            platform::testing::ClearShownBoxes();
+            platform::testing::SetWriteGate(FaultGate);
+            EXPECT_FALSE(c.save()) << c.name << " with room for " << room;
+            platform::testing::SetWriteGate(nullptr);
+            AbandonLevelDownload();
+            EXPECT_EQ(ReadHost(c.file), c.old) << c.name << " with room for " << room;
+            EXPECT_FALSE(std::filesystem::exists(c.file + "~")) << c.name;
+            if (c.boxOnFailure) {
+                EXPECT_NE(BoxTexts().find("Failed to write file \""), std::string::npos) << c.name;
+            }
+        }
+    }
 }
 
 TEST_F(GameCoreTest, ASaveThatCannotBeWrittenAnswersZeroWithTheMessage) {

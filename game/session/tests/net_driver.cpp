@@ -3,7 +3,10 @@
 //                                    three players greets them; writes a summary once the file exists
 //   net_driver client <name>         finds the session, joins, sends a text (plain) and a level-loaded
 //                                    (guaranteed), reports what the host sends, ends on message 60
-//   net_driver hostile <seconds>     joins, then sends malformed and forbidden messages for that long
+//   net_driver hostile <seconds>     joins, then sends malformed and forbidden messages for that long,
+//                                    some in floods of a hundred at once
+//   net_driver flood <seconds>       joins, then sends plain texts as fast as the wire takes them (a test
+//                                    kills it part-way)
 //   net_driver nonet                 what a machine without a network makes of every entry
 // Lines on stdout, flushed at once.
 #include <unistd.h>
@@ -193,27 +196,25 @@ bool Drain(platform::DirectPlay& play) {
     return text;
 }
 
-int Hostile(int seconds) {
-    auto play = platform::CreateDirectPlay();
-    if (play == nullptr) {
-        return 1;
-    }
+// Joins the first session found through the raw interface, as a peer that need not play by the rules;
+// answers the player id, 0 when it could not join.
+platform::DPID JoinRaw(platform::DirectPlay& play, const char* name) {
     std::vector<std::uint8_t> connection;
-    play->EnumConnections(platform::DPCONNECTION_DIRECTPLAY,
-                          [&](const platform::Guid& g, const std::vector<std::uint8_t>& data) {
-                              if (g == platform::ProviderTcpIp()) {
-                                  connection = data;
-                              }
-                              return true;
-                          });
-    if (play->InitializeConnection(connection) != platform::DP_OK) {
-        return 1;
+    play.EnumConnections(platform::DPCONNECTION_DIRECTPLAY,
+                         [&](const platform::Guid& g, const std::vector<std::uint8_t>& data) {
+                             if (g == platform::ProviderTcpIp()) {
+                                 connection = data;
+                             }
+                             return true;
+                         });
+    if (play.InitializeConnection(connection) != platform::DP_OK) {
+        return 0;
     }
     platform::SessionDesc query;
     query.application = NetApplicationGuid();
     platform::Guid instance;
     bool found = false;
-    play->EnumSessions(
+    play.EnumSessions(
         query, 3000,
         [&](const platform::SessionDesc* d, std::uint32_t) {
             if (d != nullptr) {
@@ -227,8 +228,17 @@ int Hostile(int seconds) {
     join.instance = instance;
     join.application = query.application;
     platform::DPID me = 0;
-    if (!found || play->Open(join, platform::DPOPEN_JOIN) != platform::DP_OK ||
-        play->CreatePlayer(me, "Mallory", 0) != platform::DP_OK) {
+    if (!found || play.Open(join, platform::DPOPEN_JOIN) != platform::DP_OK ||
+        play.CreatePlayer(me, name, 0) != platform::DP_OK) {
+        return 0;
+    }
+    return me;
+}
+
+int Hostile(int seconds) {
+    auto play = platform::CreateDirectPlay();
+    const platform::DPID me = play != nullptr ? JoinRaw(*play, "Mallory") : 0;
+    if (me == 0) {
         Say("hostile could not join");
         return 1;
     }
@@ -248,15 +258,26 @@ int Hostile(int seconds) {
     std::vector<std::uint8_t> update = Message(kNetMsgPlayerUpdate, me, host, 96);
     update[20] = std::uint8_t(host); // the host's own record
     kinds.push_back(update);
+    kinds.push_back(Message(kNetMsgFileChunk, me, host, 64)); // a level chunk, which only the host sends
     std::uint32_t sent = 0;
-    std::uint32_t start = platform::TimeMs();
-    while (platform::TimeMs() - start < std::uint32_t(seconds) * 1000) {
-        for (const auto& k : kinds) {
-            if (play->Send(me, host, platform::DPSEND_GUARANTEED, k.data(), std::uint32_t(k.size())) ==
-                platform::DP_OK) {
-                ++sent;
-            }
+    const auto send = [&](const std::vector<std::uint8_t>& k) {
+        if (play->Send(me, host, platform::DPSEND_GUARANTEED, k.data(), std::uint32_t(k.size())) == platform::DP_OK) {
+            ++sent;
         }
+    };
+    std::uint32_t start = platform::TimeMs();
+    for (int round = 0; platform::TimeMs() - start < std::uint32_t(seconds) * 1000; ++round) {
+        for (const auto& k : kinds) {
+            send(k);
+        }
+        // Every fifth round a flood: a hundred of one kind without a pause.
+        for (int i = 0; round % 5 == 0 && i < 100; ++i) {
+            send(kinds[std::size_t(round / 5) % kinds.size()]);
+        }
+        // A chunk acknowledged that was never sent, and leaving-play messages out of turn: taken, and
+        // nothing comes of them in the lobby.
+        std::vector<std::uint8_t> ack = Message(kNetMsgChunkAck, me, host, 20);
+        play->Send(me, host, platform::DPSEND_GUARANTEED, ack.data(), std::uint32_t(ack.size()));
         Drain(*play);
         usleep(50000);
     }
@@ -274,6 +295,23 @@ int Hostile(int seconds) {
         return 1;
     }
     Say("sent " + std::to_string(sent));
+    return 0;
+}
+
+int Flood(int seconds) {
+    if (!Open() || !Join("Flood")) {
+        return 1;
+    }
+    Say("flooding " + std::to_string(NetGetLocalId()));
+    std::uint32_t start = platform::TimeMs();
+    while (platform::TimeMs() - start < std::uint32_t(seconds) * 1000) {
+        for (int i = 0; i < 200; ++i) {
+            NetSendText(3, "flood");
+        }
+        NetPump();
+        usleep(1000);
+    }
+    NetStop();
     return 0;
 }
 
@@ -319,6 +357,8 @@ int main(int argc, char** argv) {
         result = Client(argv[2]);
     } else if (role == "hostile" && argc == 3) {
         result = Hostile(std::atoi(argv[2]));
+    } else if (role == "flood" && argc == 3) {
+        result = Flood(std::atoi(argv[2]));
     } else if (role == "nonet") {
         result = NoNetwork();
     }

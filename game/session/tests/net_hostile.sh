@@ -1,7 +1,8 @@
 #!/bin/sh
 # A client sends truncated, oversized, wrong-size-field, forged-sender, unknown-type, host-only and
-# wildcard-sequence messages; the host runs on, applies none of them and counts every one, and a
-# normal client can still join and talk afterwards.
+# wildcard-sequence messages, some in floods, and acknowledges level chunks never sent; the host runs on,
+# applies none of them and counts every one. Then a client floods plain texts and is killed part-way: the
+# host drops it and plays on, and a normal client can still join and talk afterwards.
 # Usage: net_hostile.sh <net_driver> <port> [seconds]
 driver=$1
 seconds=${3:-4}
@@ -14,6 +15,16 @@ pids="$host"
 wait_for "$d/host.txt" 50 '^hosting' || fail "the host did not start"
 timeout $((seconds + 20)) "$driver" hostile "$seconds" > "$d/hostile.txt" 2>&1 || fail "the hostile client failed"
 kill -0 "$host" 2> /dev/null || fail "the host ended"
+
+"$driver" flood 30 > "$d/flood.txt" 2>&1 &
+flood=$!
+pids="$pids $flood"
+wait_for "$d/flood.txt" 100 '^flooding' || fail "the flooding client did not join"
+sleep 1
+kill -9 "$flood"
+flooder=$(sed -n 's/^flooding //p' "$d/flood.txt")
+wait_for "$d/host.txt" 100 "^left $flooder\$" || fail "the host did not drop the vanished client"
+kill -0 "$host" 2> /dev/null || fail "the host ended after the flood"
 
 "$driver" client good > "$d/good.txt" 2>&1 &
 pids="$pids $!"
@@ -29,5 +40,5 @@ drops=$(echo "$line" | sed -n 's/^summary drops \([0-9]*\) .*/\1/p')
 [ "$drops" = "$sent" ] || fail "the host counted $drops drops of $sent"
 # The attacker has left by now; nobody else was touched.
 echo "$line" | grep -q ' refused 0 active 1 players Host good$' || fail "something was applied: $line"
-grep -Eq '^(start|message 51|left 1)' "$d/host.txt" && fail "the host applied a forbidden message"
+grep -Eq '^(start|message 51|left 1)$' "$d/host.txt" && fail "the host applied a forbidden message"
 exit 0

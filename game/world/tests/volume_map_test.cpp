@@ -148,6 +148,38 @@ TEST_F(VolumeMapTest, OccupancyGridGrowsButRefusesNegativeCellsAndHugeBoxes) {
     DeleteOccupancyGrid(far);
 }
 
+TEST_F(VolumeMapTest, ACellOutOfReachLeavesTheGridAloneAndGrowingKeepsEverySetCell) {
+    OccupancyGrid* grid = NewOccupancyGrid({40, 0, 20}, {0, 30, 0});
+    ASSERT_NE(grid, nullptr);
+    std::vector<CellPoint> set;
+    for (std::int16_t z = 0; z <= 20; z += 3) {
+        for (std::int16_t y = 0; y <= 30; y += 7) {
+            for (std::int16_t x = 0; x <= 41; x += 5) {
+                ASSERT_EQ(OccupancySet(grid, {x, y, z}), 1);
+                set.push_back({x, y, z});
+            }
+        }
+    }
+    // A file full of cells below 0 must not copy the array once for each of them.
+    const std::size_t bytes = grid->bits.size();
+    const CellPoint a = grid->a;
+    const CellPoint b = grid->b;
+    for (const CellPoint& outside : {CellPoint{-1, 5, 5}, CellPoint{5, -3, 5}, CellPoint{5, 5, -9}}) {
+        EXPECT_EQ(OccupancySet(grid, outside), 0);
+        EXPECT_EQ(grid->bits.size(), bytes);
+        EXPECT_EQ(grid->a, a);
+        EXPECT_EQ(grid->b, b);
+    }
+    ASSERT_EQ(OccupancySet(grid, {300, 90, 70}), 1);
+    EXPECT_GT(grid->bits.size(), bytes);
+    for (const CellPoint& c : set) {
+        EXPECT_TRUE(OccupancyTest(grid, c)) << c.x << "," << c.y << "," << c.z;
+    }
+    EXPECT_FALSE(OccupancyTest(grid, {1, 0, 0}));
+    EXPECT_FALSE(OccupancyTest(grid, {41, 1, 0}));
+    DeleteOccupancyGrid(grid);
+}
+
 TEST_F(VolumeMapTest, SearchAlongLooksAtFourteenCellsAndSkipsOpenVolumes) {
     VolumeMap map = Map();
     ASSERT_EQ(VolumeMapAddVolume(map, At({0, 0, 40})), 1);

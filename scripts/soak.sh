@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# A long scripted game on the demo data, to show that memory stays flat while the game plays: the saved game
+# of the demo set's first level (a Monk walks it) is loaded from the main menu, then the player walks in
+# all four directions and sets bombs for the whole run, the level reloaded from the pause menu every minute
+# (so lost lives never end the game). Meant for the sanitizer build, whose checks run all along and whose
+# leak check runs at the end. The resident set size is sampled once a minute (SOAK_SAMPLE_SECONDS); the
+# run passes when the game exits cleanly and every sample from the end of the warm-up (SOAK_WARMUP_SECONDS,
+# the first minute by default) on lies within 5% of the first of them. A run too short for two samples
+# after the warm-up prints its samples and is judged by the game's exit alone (the sanitizers' verdict).
+# Usage: scripts/soak.sh [minutes, default 60] [build folder, default build-asan].
+set -u
+minutes=${1:-60}
+build=${2:-build-asan}
+sample_seconds=${SOAK_SAMPLE_SECONDS:-60}
+warmup_seconds=${SOAK_WARMUP_SECONDS:-60}
+cd "$(dirname "$0")/.." || exit 1
+program=$build/GP2
+demo_data=$build/tools/demo_data
+[ -x "$program" ] && [ -x "$demo_data" ] || { echo "soak: build $program and $demo_data first"; exit 1; }
+program=$(realpath "$program")
+d=$(mktemp -d) || exit 1
+trap 'rm -rf "$d"' EXIT
+"$demo_data" "$d/data" > /dev/null || { echo "soak: the demo data could not be made"; exit 1; }
+
+# The saved game, field by field (little-endian): its tag (kind 40, version 23), set 18000, level 0,
+# five lives, then the nine progress records of a new game (set, kind, entered, completed).
+u8() { printf "\\$(printf '%03o' "$1")"; }
+u16() { u8 $(($1 & 255)); u8 $(($1 >> 8 & 255)); }
+u32() { u16 $(($1 & 65535)); u16 $(($1 >> 16 & 65535)); }
+{
+    u32 $((0xEB7E2817))
+    u32 18000
+    u16 0
+    u8 5
+    for record in 18008:4 18010:6 18000:1 18001:1 18003:1 18004:1 18002:1 18005:2 18006:3; do
+        u32 "${record%:*}"
+        u16 "${record#*:}"
+        u16 0
+        u16 0
+    done
+} > "$d/soak.gps"
+
+# The message script: times are milliseconds from the start; each minute-long cycle walks the four
+# diagonals (Pad 9, 1, 7, 3) with a bomb (Space) after each and ends in the pause menu's load.
+total_ms=$((minutes * 60000))
+{
+    echo "FILE $d/soak.gps"
+    echo "7000 WM_CHAR 115 0"
+    echo "7300 WM_CHAR 108 0"
+    t=8000
+    while [ $((t + 60000)) -le "$total_ms" ]; do
+        step=0
+        while [ $step -lt 14 ]; do
+            key=$(echo "105 97 103 99" | cut -d ' ' -f $((step % 4 + 1)))
+            at=$((t + step * 4000))
+            echo "$at WM_KEYDOWN $key 0"
+            echo "$((at + 2500)) WM_KEYUP $key 0"
+            echo "$((at + 3000)) WM_KEYDOWN 32 0"
+            echo "$((at + 3100)) WM_KEYUP 32 0"
+            step=$((step + 1))
+        done
+        echo "$((t + 30000)) SHOT cycle"
+        echo "FILE $d/soak.gps"
+        echo "$((t + 57000)) WM_KEYDOWN 27 0"
+        echo "$((t + 57050)) WM_KEYUP 27 0"
+        echo "$((t + 57500)) WM_CHAR 108 0"
+        # Only when the game had ended: the main menu's single player, then its load.
+        echo "$((t + 58500)) WM_CHAR 115 0"
+        echo "$((t + 58800)) WM_CHAR 108 0"
+        t=$((t + 60000))
+    done
+    echo "$((total_ms + 5000)) WM_CLOSE 0 0"
+} > "$d/script.txt"
+
+# A small quarantine: the sanitizer's own store of freed blocks would otherwise fill for many minutes and
+# read as growth.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1:quarantine_size_mb=16}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+cd "$d/data" || exit 1
+GP2_HEADLESS=1 GP2_CD_ROOT="$d/data/GP2" GP2_SCRIPT="$d/script.txt" XDG_RUNTIME_DIR="$d" "$program" \
+    > "$d/out.txt" 2> "$d/err.txt" &
+pid=$!
+echo "soak: $minutes minute(s), pid $pid, a sample every $sample_seconds s"
+samples=()
+elapsed=0
+while kill -0 "$pid" 2> /dev/null; do
+    sleep 1
+    elapsed=$((elapsed + 1))
+    if [ $((elapsed % sample_seconds)) -eq 0 ]; then
+        rss=$(awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status" 2> /dev/null)
+        if [ -n "$rss" ]; then
+            [ "$elapsed" -ge "$warmup_seconds" ] && samples+=("$rss")
+            echo "soak: ${elapsed} s rss ${rss} kB"
+        fi
+    fi
+done
+wait "$pid"
+status=$?
+tail -n 20 "$d/err.txt"
+[ "$status" -eq 0 ] || { echo "soak: FAILED: the game exited with status $status"; exit 1; }
+# Half-way through each cycle the screen is taken: the game must have been on a level that moves.
+shots=$(grep -c '^script: shot cycle ' "$d/out.txt")
+distinct=$(sed -n 's/^script: shot cycle //p' "$d/out.txt" | sort -u | wc -l)
+echo "soak: $shots screens taken half-way through the cycles, $distinct different"
+[ "$shots" -ge 1 ] || { echo "soak: FAILED: the script did not run"; exit 1; }
+if [ "${#samples[@]}" -lt 2 ]; then
+    echo "soak: passed (too short to judge memory after a warm-up of $warmup_seconds s)"
+    exit 0
+fi
+# The sample at the end of the warm-up is the one the others are held against.
+base=${samples[0]}
+low=$base
+high=$base
+for s in "${samples[@]}"; do
+    [ "$s" -lt "$low" ] && low=$s
+    [ "$s" -gt "$high" ] && high=$s
+done
+spread=$(awk -v b="$base" -v l="$low" -v h="$high" 'BEGIN { d = (h - b > b - l) ? h - b : b - l; printf "%.2f", 100 * d / b }')
+echo "soak: ${#samples[@]} samples, first ${base} kB, lowest ${low} kB, highest ${high} kB, at most ${spread}% from the first"
+awk -v s="$spread" 'BEGIN { exit !(s <= 5) }' || { echo "soak: FAILED: memory moved more than 5%"; exit 1; }
+echo "soak: passed"
