@@ -5,6 +5,7 @@
 #include "editor/editor_screen.h"
 #include "editor/editor_screens.h"
 #include "editor/level_view_scroller.h"
+#include "editor/path_skin_panel.h"
 #include "engine/ui/message_dialog.h"
 #include "engine/ui/ui_layout.h"
 
@@ -18,6 +19,7 @@ std::array<EditorWidgetMaker, kEditorCodes> MakeTable() {
     std::array<EditorWidgetMaker, kEditorCodes> table{};
     table[kWidgetTypeLevelViewScroller - kFirstEditorCode] = MakeEditorWidget<LevelViewScroller>;
     table[kWidgetTypeLevelEditView - kFirstEditorCode] = MakeEditorWidget<LevelEditView>;
+    table[kWidgetTypePathSkinPanel - kFirstEditorCode] = MakeEditorWidget<PathSkinPanel>;
     return table;
 }
 

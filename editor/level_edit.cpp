@@ -82,6 +82,9 @@ bool KeepsContents(const Volume& volume) {
 
 // The objects' own removal, without the hidden-cell check the erasing rules add.
 void RemoveVolume(World& world, const CellPoint& cell) {
+    if (const Volume* volume = VolumeAt(world, cell); volume != nullptr) {
+        gPanel.volumeLeaves(volume);
+    }
     WorldRemoveVolume(world, cell);
 }
 
