@@ -5,6 +5,8 @@
 #include "editor/editor_screen.h"
 #include "editor/editor_screens.h"
 #include "editor/level_view_scroller.h"
+#include "editor/object_panel.h"
+#include "editor/palette_cells.h"
 #include "editor/path_skin_panel.h"
 #include "engine/ui/message_dialog.h"
 #include "engine/ui/ui_layout.h"
@@ -19,6 +21,11 @@ std::array<EditorWidgetMaker, kEditorCodes> MakeTable() {
     std::array<EditorWidgetMaker, kEditorCodes> table{};
     table[kWidgetTypeLevelViewScroller - kFirstEditorCode] = MakeEditorWidget<LevelViewScroller>;
     table[kWidgetTypeLevelEditView - kFirstEditorCode] = MakeEditorWidget<LevelEditView>;
+    table[kWidgetTypeObjectPanel - kFirstEditorCode] = MakeEditorWidget<ObjectPanel>;
+    table[kWidgetTypeVolumeCell - kFirstEditorCode] = MakeEditorWidget<VolumeCell>;
+    table[kWidgetTypeItemCell - kFirstEditorCode] = MakeEditorWidget<ItemCell>;
+    table[kWidgetTypeTileCell - kFirstEditorCode] = MakeEditorWidget<TileCell>;
+    table[kWidgetTypePictureCell - kFirstEditorCode] = MakeEditorWidget<PictureCell>;
     table[kWidgetTypePathSkinPanel - kFirstEditorCode] = MakeEditorWidget<PathSkinPanel>;
     return table;
 }
