@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "editor/level_edit.h"
 #include "editor/tests/editor_fixture.h"
 #include "engine/ui/ui_scrolling.h"
 #include "game/world/volume.h"
