@@ -1,18 +1,21 @@
 // Demo data for the editor: its own screens in "editor.KVX" (the editor screen with the scroller, its bars
-// and the edit view with the grid cursor, the information screen and the file menu), the cursor's picture,
-// and a second loose level file beside the world step's one, so that Ctrl+L has two levels to offer.
+// and the edit view with the grid cursor, the volume page, the information screen and the file menu), the
+// cursor's and the slot marker's pictures, and a second loose level file beside the world step's one, so
+// that Ctrl+L has two levels to offer.
 #include "tools/demo/demo_data.h"
 #include "tools/demo/demo_world.h"
 #include "tools/fixtures/demo_level.h"
 #include "tools/fixtures/level_file.h"
 #include "tools/fixtures/xpk_writer.h"
 #include "tools/fixtures/xui_editor.h"
+#include "tools/fixtures/xui_volume_page.h"
 
 namespace demo {
 namespace {
 
 constexpr const char* kEditorFile = "Resource/editor.KVX";
 constexpr std::uint16_t kCursorPack = 6200;
+constexpr std::uint16_t kSlotMarkerPack = 6201;
 // The World's first font, which the catalogue's object file brings.
 constexpr std::uint32_t kEditorFont = 760;
 constexpr const char* kSecondLevelFile = "Levels/Ladder.LVL";
@@ -50,11 +53,17 @@ fixtures::XpkPack GridCursor() {
 }
 
 bool BuildEditor(DemoData& data) {
-    const fixtures::XuiEditorLook look{.cursorPack = kCursorPack, .cursorFrame = 0, .fontId = kEditorFont};
+    const fixtures::XuiEditorLook look{.cursorPack = kCursorPack,
+                                       .cursorFrame = 0,
+                                       .fontId = kEditorFont,
+                                       .volumePage = true,
+                                       .slotMarkerPack = kSlotMarkerPack};
     data.AddResource(kEditorFile, fixtures::MakeResource("xui", 620, fixtures::XuiEditorScreen(look)));
     data.AddResource(kEditorFile, fixtures::MakeResource("xui", 680, fixtures::XuiEditorInfo(look)));
     data.AddResource(kEditorFile, fixtures::MakeResource("xui", 690, fixtures::XuiFileMenu(look)));
     data.AddResource(kEditorFile, fixtures::MakeResource("XPK", kCursorPack, fixtures::WriteXpk(GridCursor())));
+    data.AddResource(kEditorFile,
+                     fixtures::MakeResource("XPK", kSlotMarkerPack, fixtures::WriteXpk(fixtures::VolumeSlotMarker())));
     return data.WriteFile(kSecondLevelFile, fixtures::LevelFileBytes(fixtures::DemoLevel(1)));
 }
 
