@@ -4,12 +4,14 @@
 #include <cstdio>
 #include <new>
 
+#include "editor/control_panel.h"
 #include "editor/editor_boxes.h"
 #include "editor/editor_document.h"
 #include "editor/editor_factory.h"
 #include "editor/editor_level.h"
 #include "editor/editor_screen.h"
 #include "editor/level_edit_hooks.h"
+#include "editor/palette_routing.h"
 #include "engine/ui/app_clock.h"
 #include "engine/ui/app_dispatch.h"
 #include "engine/ui/app_startup.h"
@@ -93,7 +95,8 @@ platform::LRESULT EditorModeHandler(platform::HWND window, std::uint32_t message
 }
 
 void InstallEditor() {
-    InstallEditorFileStandIns();
+    InstallControlPanel();
+    InstallPaletteRouting();
     InstallLevelEditHooks();
     SetProgramModeHandler(EditorModeHandler);
 }

@@ -43,8 +43,8 @@ public:
     std::uint16_t TogglePathPoint(const CellPoint& cell);
     void UpdatePathPanel();
     void MarkPath();
-    void DetachTheme();
-    void AttachTheme(std::uint16_t theme);
+    void DetachTheme() override;
+    void AttachTheme(std::uint16_t theme) override;
     // A level volume goes, or the whole level: the page lets go of what pointed at it.
     void VolumeLeaves(const Volume* volume);
     void LevelReplaced();

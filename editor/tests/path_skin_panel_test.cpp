@@ -15,9 +15,9 @@ using namespace edtest;
 constexpr std::int16_t kPageX = 300;
 constexpr std::int16_t kPageY = 20;
 // Where the panel's buttons lie on the screen: the page, the panel in it, the button in the panel.
-constexpr Point16 kCommandAt{kPageX + 76 + 20, kPageY + 96 + 4 + 8};
-constexpr Point16 kCountdownAt{kPageX + 138 + 20, kPageY + 96 + 4 + 8};
-constexpr Point16 kModeAt{kPageX + 10 + 20, kPageY + 96 + 4 + 8};
+constexpr Point16 kCommandAt{kPageX + 2 + 20, kPageY + 100 + 20 + 8};
+constexpr Point16 kCountdownAt{kPageX + 58 + 20, kPageY + 100 + 20 + 8};
+constexpr Point16 kModeAt{kPageX + 2 + 20, kPageY + 100 + 2 + 8};
 
 constexpr CellPoint kPathVolumeCell{100, 100, 100};
 constexpr CellPoint kFreeVolumeCell{101, 100, 100};

@@ -5,14 +5,17 @@
 #include <set>
 #include <utility>
 
+#include "editor/control_panel.h"
 #include "editor/level_edit.h"
 #include "editor/level_edit_hooks.h"
 #include "editor/object_panel.h"
 #include "editor/palette_cells.h"
+#include "editor/palette_routing.h"
 #include "editor/path_skin_panel.h"
 #include "editor/tests/editor_fixture.h"
 #include "game/world/volume.h"
 #include "game/world/volume_map.h"
+#include "tools/fixtures/xui_control_panel.h"
 
 namespace {
 
@@ -23,9 +26,10 @@ using SlotKey = std::pair<int, int>;
 constexpr std::uint16_t kObjectPanelId = 900;
 constexpr CellPoint kLevelCell{100, 100, 100};
 constexpr CellPoint kPathCell{101, 100, 100};
-// The preview cell on the screen (the page at 420, 10, the cell at 10, 10 in it) and the erase button.
-constexpr Point16 kPreviewAt{430, 20};
-constexpr Point16 kEraseAt{420 + 136 + 20, 10 + 10 + 8};
+// The preview cell on the screen (the control panel at 512, 10, the page at 0, 214 in it, the cell at 2, 2
+// in the page) and the erase button.
+constexpr Point16 kPreviewAt{512 + 2, 10 + 214 + 2};
+constexpr Point16 kEraseAt{512 + 2 + 20, 10 + 214 + 80 + 8};
 
 std::set<SlotKey> SkinsOf(const Volume& volume) {
     std::set<SlotKey> out;
@@ -37,16 +41,15 @@ std::set<SlotKey> SkinsOf(const Volume& volume) {
     return out;
 }
 
-VolumePanel* gPage = nullptr;
-
 class VolumePanelTest : public EditorTest {
 protected:
     void SetUp() override {
         EditorTest::SetUp();
-        OpenEditorUi({.volumePage = true});
+        InstallControlPanel();
+        OpenEditorUi({.controlPanelCode = fixtures::kXuiControlPanelCode, .volumePage = true});
         screen_ = PushEditorScreen();
         ASSERT_NE(screen_, nullptr);
-        page_ = gPage = dynamic_cast<VolumePanel*>(screen_->FindWidget(kVolumePanelId));
+        page_ = dynamic_cast<VolumePanel*>(screen_->FindWidget(kVolumePanelId));
         ASSERT_NE(page_, nullptr);
         ASSERT_EQ(GetVolumePanel(), page_);
         ASSERT_NE(page_->GetPreview(), nullptr);
@@ -59,7 +62,7 @@ protected:
         list_->SetOriginXY(0, 460);
         list_->SetSizeWH(100, 10);
         screen_->AddChild(list_);
-        GetObjectPanelHooks().currentPage = [] { return static_cast<Widget*>(gPage); };
+        InstallPaletteRouting();
         InstallLevelEditHooks();
         EditorMarkLevelChanged(false);
     }
@@ -67,7 +70,6 @@ protected:
         GetObjectPanelHooks() = ObjectPanelHooks{};
         EditorTest::TearDown();
         ResetLevelEditPanelHooks();
-        gPage = nullptr;
     }
 
     static VolumeSkin* Skin(int slot, int key, std::uint32_t flags = 0) {
@@ -223,14 +225,14 @@ TEST_F(VolumePanelTest, InMode2ThePreviewAndTheEraseButtonTakeNoPresses) {
     ClickAt(Point16{kPreviewAt.x + 20, kPreviewAt.y + 40});
     ASSERT_EQ(page_->GetSelectedSlot(), 1);
     screen_->SetMode(kEditModeInspect);
-    page_->ModeChanged(kEditModeVolumePath, kEditModeInspect);
+    screen_->SetMode(kEditModeVolumePath);
     EXPECT_EQ(page_->GetEraseButton()->IsEnabled(), 0);
     EXPECT_EQ(page_->GetPreview()->IsEnabled(), 0);
     ClickAt(Point16{kPreviewAt.x + 20, kPreviewAt.y + 15});
     EXPECT_EQ(page_->GetSelectedSlot(), 1);
     ClickAt(kEraseAt);
     EXPECT_EQ(SkinsOf(Current()), (std::set<SlotKey>{{1, 8}}));
-    page_->ModeChanged(kEditModeInspect, kEditModeVolumePath);
+    screen_->SetMode(kEditModeInspect);
     EXPECT_EQ(page_->GetEraseButton()->IsEnabled(), 1);
     EXPECT_EQ(page_->GetPreview()->IsEnabled(), 1);
     ClickAt(kEraseAt);
@@ -281,9 +283,8 @@ TEST_F(VolumePanelTest, LeavingTheInspectModesLetsGoOfTheMirror) {
     Volume* level = AddLevelVolume(kLevelCell, {{0, 0}, {1, 12}});
     Inspect(level);
     screen_->SetMode(kEditModeVolumePath);
-    page_->ModeChanged(kEditModeVolumePath, kEditModeInspect);
     EXPECT_EQ(page_->GetMirror(), level) << "1 and 2 both inspect";
-    page_->ModeChanged(kEditModeNormal, kEditModeVolumePath);
+    screen_->SetMode(kEditModeNormal);
     EXPECT_EQ(page_->GetMirror(), nullptr);
     EXPECT_EQ(page_->GetPathPanel()->GetVolume(), nullptr);
     EXPECT_EQ(page_->GetPathPanel()->IsShown(), 0);
