@@ -121,8 +121,9 @@ protected:
 };
 
 TEST_F(VolumePanelTest, TheSlotPressedOnThePreviewChoosesWhatTheEraseButtonTakes) {
-    EXPECT_EQ(page_->GetSelectedSlot(), 1) << "slot 1 at the start";
-    page_->Show(kPageBaseSkins);
+    // The control panel's start showed page 531.
+    EXPECT_EQ(page_->GetPage(), kPageBaseSkins);
+    EXPECT_NE(page_->IsPanelShown(), 0);
     EXPECT_EQ(page_->GetSelectedSlot(), 0) << "a skin sub-page takes the preview's slot";
     page_->SetVolume(VolumeWith({{0, 0}, {1, 8}, {1, 12}, {2, 8}}), 1);
     // Below the upper band, left half: slot 1.
