@@ -9,6 +9,7 @@
 #include "editor/editor_boxes.h"
 #include "editor/monk_edit.h"
 #include "editor/object_group.h"
+#include "editor/palette_cells.h"
 #include "engine/display/dirty_rect_list.h"
 #include "engine/ui/widget.h"
 #include "game/session/game_view.h"
@@ -83,6 +84,8 @@ bool KeepsContents(const Volume& volume) {
 // The objects' own removal, without the hidden-cell check the erasing rules add.
 void RemoveVolume(World& world, const CellPoint& cell) {
     if (const Volume* volume = VolumeAt(world, cell); volume != nullptr) {
+        // Nothing that mirrors or edits the volume may touch it once it is gone.
+        VolumeCellsForgetMirror(volume);
         gPanel.volumeLeaves(volume);
     }
     WorldRemoveVolume(world, cell);

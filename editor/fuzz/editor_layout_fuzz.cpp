@@ -5,6 +5,7 @@
 #include "editor/editor_factory.h"
 #include "editor/editor_screen.h"
 #include "editor/volume_panel.h"
+#include "editor/object_panel.h"
 #include "engine/ui/fuzz/layout_fuzz.h"
 
 #include <cstddef>
@@ -36,7 +37,7 @@ void EditorExercise(UiScreen& screen) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     layoutfuzz::Run<UiFactory>(data, size, "editor_xui", 620, EditorExercise);
     if (GetEditorScreen() != nullptr || GetLevelViewScroller() != nullptr || GetLevelEditView() != nullptr ||
-        GetVolumePanel() != nullptr) {
+        GetVolumePanel() != nullptr || GetObjectPanel() != nullptr) {
         __builtin_trap(); // every registration goes with its widget
     }
     return 0;
