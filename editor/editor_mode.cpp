@@ -11,7 +11,6 @@
 #include "editor/editor_level.h"
 #include "editor/editor_screen.h"
 #include "editor/level_edit_hooks.h"
-#include "editor/palette_routing.h"
 #include "engine/ui/app_clock.h"
 #include "engine/ui/app_dispatch.h"
 #include "engine/ui/app_startup.h"
@@ -96,7 +95,6 @@ platform::LRESULT EditorModeHandler(platform::HWND window, std::uint32_t message
 
 void InstallEditor() {
     InstallControlPanel();
-    InstallPaletteRouting();
     InstallLevelEditHooks();
     SetProgramModeHandler(EditorModeHandler);
 }

@@ -13,6 +13,7 @@
 #include "editor/level_edit.h"
 #include "editor/level_edit_hooks.h"
 #include "editor/object_group.h"
+#include "editor/palette_cells.h"
 #include "engine/core/paths.h"
 #include "engine/ui/app_startup.h"
 #include "engine/ui/main_window.h"
@@ -86,6 +87,8 @@ template <class Replace> void ReplaceLevel(World& world, Replace&& replace) {
     if (view != nullptr) {
         view->DetachTheme();
     }
+    // No palette cell may go on editing a volume of the level that goes.
+    VolumeCellsForgetMirror(nullptr);
     replace();
     if (world.level != nullptr) {
         if (panel != nullptr) {

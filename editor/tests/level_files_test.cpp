@@ -124,11 +124,10 @@ TEST_F(LevelFilesTest, ANewOrOpenedLevelLeavesNoPaletteCellMirroringTheOldOne) {
     EXPECT_EQ(OpenLevel(), 1);
     EXPECT_EQ(cell->GetMirror(), nullptr);
     cell->SetMirror(mirror);
-    EditorMarkLevelChanged(false);
-    EXPECT_EQ(NewLevel(), 1);
+    EditorStartNewLevel();
     EXPECT_EQ(cell->GetMirror(), nullptr);
     cell->SetMirror(mirror);
-    EditorStartNewLevel();
+    EXPECT_EQ(NewLevel(), 1);
     EXPECT_EQ(cell->GetMirror(), nullptr);
     DeleteVolumeRef(mirror);
     cell->Release();

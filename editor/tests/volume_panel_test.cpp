@@ -10,7 +10,6 @@
 #include "editor/level_edit_hooks.h"
 #include "editor/object_panel.h"
 #include "editor/palette_cells.h"
-#include "editor/palette_routing.h"
 #include "editor/path_skin_panel.h"
 #include "editor/tests/editor_fixture.h"
 #include "game/world/volume.h"
@@ -23,7 +22,6 @@ using namespace edtest;
 
 using SlotKey = std::pair<int, int>;
 
-constexpr std::uint16_t kObjectPanelId = 900;
 constexpr CellPoint kLevelCell{100, 100, 100};
 constexpr CellPoint kPathCell{101, 100, 100};
 // The preview cell on the screen (the control panel at 512, 10, the page at 0, 214 in it, the cell at 2, 2
@@ -56,13 +54,9 @@ protected:
         ASSERT_NE(page_->GetPathPanel(), nullptr);
         ASSERT_NE(page_->GetEraseButton(), nullptr);
         ASSERT_NE(page_->GetPassView(), nullptr);
-        // The shared list, and the control panel's routing of its presses to the page.
-        list_ = new ObjectPanel(kObjectPanelId);
-        list_->SetSizeMode(0);
-        list_->SetOriginXY(0, 460);
-        list_->SetSizeWH(100, 10);
-        screen_->AddChild(list_);
-        InstallPaletteRouting();
+        // The shared list; the control panel hands its presses to the page.
+        list_ = GetObjectPanel();
+        ASSERT_NE(list_, nullptr);
         InstallLevelEditHooks();
         EditorMarkLevelChanged(false);
     }
