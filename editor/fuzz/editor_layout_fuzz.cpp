@@ -5,8 +5,8 @@
 #include "editor/control_panel.h"
 #include "editor/editor_factory.h"
 #include "editor/editor_screen.h"
-#include "editor/volume_panel.h"
 #include "editor/object_panel.h"
+#include "editor/volume_panel.h"
 #include "engine/ui/fuzz/layout_fuzz.h"
 
 #include <cstddef>

@@ -24,10 +24,10 @@ using SlotKey = std::pair<int, int>;
 
 constexpr CellPoint kLevelCell{100, 100, 100};
 constexpr CellPoint kPathCell{101, 100, 100};
-// The preview cell on the screen (the control panel at 512, 10, the page at 0, 214 in it, the cell at 2, 2
+// The preview cell on the screen (the control panel at 0, 10, the page at 0, 214 in it, the cell at 2, 2
 // in the page) and the erase button.
-constexpr Point16 kPreviewAt{512 + 2, 10 + 214 + 2};
-constexpr Point16 kEraseAt{512 + 2 + 20, 10 + 214 + 80 + 8};
+constexpr Point16 kPreviewAt{2, 10 + 214 + 2};
+constexpr Point16 kEraseAt{2 + 20, 10 + 214 + 80 + 8};
 
 std::set<SlotKey> SkinsOf(const Volume& volume) {
     std::set<SlotKey> out;
