@@ -8,6 +8,8 @@
 #include "editor/level_view_scroller.h"
 #include "editor/object_panel.h"
 #include "editor/palette_cells.h"
+#include "editor/path_skin_panel.h"
+#include "editor/volume_panel.h"
 #include "engine/ui/message_dialog.h"
 #include "engine/ui/ui_layout.h"
 
@@ -27,6 +29,8 @@ std::array<EditorWidgetMaker, kEditorCodes> MakeTable() {
     table[kWidgetTypeItemCell - kFirstEditorCode] = MakeEditorWidget<ItemCell>;
     table[kWidgetTypeTileCell - kFirstEditorCode] = MakeEditorWidget<TileCell>;
     table[kWidgetTypePictureCell - kFirstEditorCode] = MakeEditorWidget<PictureCell>;
+    table[kWidgetTypeVolumePanel - kFirstEditorCode] = MakeEditorWidget<VolumePanel>;
+    table[kWidgetTypePathSkinPanel - kFirstEditorCode] = MakeEditorWidget<PathSkinPanel>;
     return table;
 }
 

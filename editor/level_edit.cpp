@@ -83,9 +83,10 @@ bool KeepsContents(const Volume& volume) {
 
 // The objects' own removal, without the hidden-cell check the erasing rules add.
 void RemoveVolume(World& world, const CellPoint& cell) {
-    // A palette cell that mirrors the volume must not edit it once it is gone.
     if (const Volume* volume = VolumeAt(world, cell); volume != nullptr) {
+        // Nothing that mirrors or edits the volume may touch it once it is gone.
         VolumeCellsForgetMirror(volume);
+        gPanel.volumeLeaves(volume);
     }
     WorldRemoveVolume(world, cell);
 }

@@ -95,6 +95,9 @@ struct LevelEditPanelHooks {
     bool (*acceptsPathPoint)(const CellPoint& cell) = [](const CellPoint&) { return false; };
     Volume* (*volumeMirror)() = [] { return static_cast<Volume*>(nullptr); };
     void (*setVolumeMirror)(Volume* volume) = [](Volume*) {};
+    // A level volume is about to go, or the whole level: what the pages keep of it is let go.
+    void (*volumeLeaves)(const Volume* volume) = [](const Volume*) {};
+    void (*levelReplaced)() = [] {};
     // The brush-group page's current group.
     ObjectGroup* (*brushGroup)() = [] { return static_cast<ObjectGroup*>(nullptr); };
 };

@@ -6,6 +6,7 @@
 #include "editor/level_edit.h"
 #include "editor/level_edit_view.h"
 #include "editor/object_group.h"
+#include "editor/palette_cells.h"
 #include "game/world/world.h"
 
 namespace {
@@ -52,6 +53,8 @@ void ObjectListsFreed() {
     if (gEdit != nullptr) {
         LevelEditLevelReplaced(*gEdit);
     }
+    VolumeCellsForgetMirror(nullptr);
+    GetLevelEditPanelHooks().levelReplaced();
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "editor/editor_factory.h"
 #include "editor/editor_screen.h"
 #include "editor/object_panel.h"
+#include "editor/volume_panel.h"
 #include "engine/ui/fuzz/layout_fuzz.h"
 
 #include <cstddef>
@@ -39,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     InstallControlPanel();
     layoutfuzz::Run<UiFactory>(data, size, "editor_xui", 620, EditorExercise);
     if (GetEditorScreen() != nullptr || GetLevelViewScroller() != nullptr || GetLevelEditView() != nullptr ||
-        GetObjectPanel() != nullptr || GetControlPanel() != nullptr) {
+        GetVolumePanel() != nullptr || GetObjectPanel() != nullptr || GetControlPanel() != nullptr) {
         __builtin_trap(); // every registration goes with its widget
     }
     return 0;

@@ -1,7 +1,7 @@
 // Demo data for the editor: its own screens in "editor.KVX" (the editor screen with the control panel and its
-// button captions, the scroller, its bars and the edit view with the grid cursor, the information screen and
-// the file menu), the cursor's picture, and two more loose level files beside the world step's one: a second
-// level, and the first one moved into the editor's view.
+// button captions and the volume page, the scroller, its bars and the edit view with the grid cursor, the
+// information screen and the file menu), the cursor's and the slot marker's pictures, and two more loose level
+// files beside the world step's one: a second level, and the first one moved into the editor's view.
 #include "tools/demo/demo_data.h"
 #include "tools/demo/demo_ui.h"
 #include "tools/demo/demo_world.h"
@@ -10,12 +10,14 @@
 #include "tools/fixtures/xpk_writer.h"
 #include "tools/fixtures/xui_control_panel.h"
 #include "tools/fixtures/xui_editor.h"
+#include "tools/fixtures/xui_volume_page.h"
 
 namespace demo {
 namespace {
 
 constexpr const char* kEditorFile = "Resource/editor.KVX";
 constexpr std::uint16_t kCursorPack = 6200;
+constexpr std::uint16_t kSlotMarkerPack = 6202;
 // The World's first font, which the catalogue's object file brings.
 constexpr std::uint32_t kEditorFont = 760;
 // The control panel's button captions.
@@ -63,7 +65,9 @@ bool BuildEditor(DemoData& data) {
                                        .cursorFrame = 0,
                                        .fontId = kEditorFont,
                                        .controlPanelCode = fixtures::kXuiControlPanelCode,
-                                       .controlCaptionPack = kControlCaptionPack};
+                                       .controlCaptionPack = kControlCaptionPack,
+                                       .volumePage = true,
+                                       .slotMarkerPack = kSlotMarkerPack};
     data.AddResource(kEditorFile, fixtures::MakeResource("xui", 620, fixtures::XuiEditorScreen(look)));
     data.AddResource(kEditorFile, fixtures::MakeResource("xui", 680, fixtures::XuiEditorInfo(look)));
     data.AddResource(kEditorFile, fixtures::MakeResource("xui", 690, fixtures::XuiFileMenu(look)));
@@ -71,6 +75,8 @@ bool BuildEditor(DemoData& data) {
     const fixtures::XpkPack captions =
         DemoCaptionPack(fixtures::XuiControlPanelCaptions({.captionPack = kControlCaptionPack}), 28, 20);
     data.AddResource(kEditorFile, fixtures::MakeResource("XPK", kControlCaptionPack, fixtures::WriteXpk(captions)));
+    data.AddResource(kEditorFile,
+                     fixtures::MakeResource("XPK", kSlotMarkerPack, fixtures::WriteXpk(fixtures::VolumeSlotMarker())));
     return data.WriteFile(kSecondLevelFile, fixtures::LevelFileBytes(fixtures::DemoLevel(1))) &&
            data.WriteFile(kEditLevelFile, fixtures::LevelFileBytes(fixtures::DemoLevelAt(
                                               0, kEditLevelShift, kEditLevelShift, kEditLevelShiftZ)));
