@@ -5,8 +5,10 @@
 #include "editor/editor_screen.h"
 #include "editor/editor_screens.h"
 #include "editor/level_view_scroller.h"
+#include "editor/monk_panel.h"
 #include "editor/object_panel.h"
 #include "editor/palette_cells.h"
+#include "editor/palette_pages.h"
 #include "engine/ui/message_dialog.h"
 #include "engine/ui/ui_layout.h"
 
@@ -25,6 +27,11 @@ std::array<EditorWidgetMaker, kEditorCodes> MakeTable() {
     table[kWidgetTypeItemCell - kFirstEditorCode] = MakeEditorWidget<ItemCell>;
     table[kWidgetTypeTileCell - kFirstEditorCode] = MakeEditorWidget<TileCell>;
     table[kWidgetTypePictureCell - kFirstEditorCode] = MakeEditorWidget<PictureCell>;
+    table[kWidgetTypeItemPanel - kFirstEditorCode] = MakeEditorWidget<ItemPanel>;
+    table[kWidgetTypeMonkPanel - kFirstEditorCode] = MakeEditorWidget<MonkPanel>;
+    table[kWidgetTypeBackgroundPanel - kFirstEditorCode] = MakeEditorWidget<BackgroundPanel>;
+    table[kWidgetTypeThemePanel - kFirstEditorCode] = MakeEditorWidget<ThemePanel>;
+    table[kWidgetTypeMaterialPanel - kFirstEditorCode] = MakeEditorWidget<MaterialPanel>;
     return table;
 }
 

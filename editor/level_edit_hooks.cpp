@@ -52,6 +52,7 @@ void ObjectListsFreed() {
     if (gEdit != nullptr) {
         LevelEditLevelReplaced(*gEdit);
     }
+    GetLevelEditPanelHooks().levelReplaced();
 }
 
 } // namespace
