@@ -4,13 +4,14 @@
 // screen must take the editor's keys, mouse and timer events and go again leaving nothing behind.
 #include "editor/editor_factory.h"
 #include "editor/editor_screen.h"
+#include "editor/monk_panel.h"
+#include "editor/palette_pages.h"
 #include "engine/ui/fuzz/layout_fuzz.h"
 
 #include <cstddef>
 #include <cstdint>
 
 namespace {
-
 
 // Run before the shared mouse, key and timer events.
 void EditorExercise(UiScreen& screen) {
@@ -35,7 +36,8 @@ void EditorExercise(UiScreen& screen) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     layoutfuzz::Run<UiFactory>(data, size, "editor_xui", 620, EditorExercise);
-    if (GetEditorScreen() != nullptr || GetLevelViewScroller() != nullptr || GetLevelEditView() != nullptr) {
+    if (GetEditorScreen() != nullptr || GetLevelViewScroller() != nullptr || GetLevelEditView() != nullptr ||
+        GetMonkPanel() != nullptr || GetItemPanel() != nullptr || GetMaterialPanel() != nullptr) {
         __builtin_trap(); // every registration goes with its widget
     }
     return 0;
