@@ -208,3 +208,27 @@ TEST_F(MonkPanelTest, ClearingThePathEmptiesTheEditedMonksPath) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MonkPanelTest, APathPieceLaidInPathModeGivesTheEditedMonksPathCellItsDirections) {
+    Monk* monk = EditLevelMonk();
+    ASSERT_NE(monk, nullptr);
+    SetMode(kEditModeInspect);
+    SetMode(kEditModePathDraw);
+    objects_->SelectEntry(8, 0, 0); // directions 48
+    ASSERT_NE(page_->GetPathPiece(), nullptr);
+    LevelEditPanelHooks hooks = GetLevelEditPanelHooks();
+    hooks.tool = [] { return kActionInspect; };
+    SetLevelEditPanelHooks(hooks);
+    LevelEdit edit;
+    edit.mode = kEditModePathDraw;
+    edit.currentMonk = monk;
+    const CellPoint cell{62, 60, 100};
+    LevelEditClick(edit, *world_, cell, PressKeys{}, true, LevelPixel{});
+    PathCell* laid = MonkFindPathCell(*monk, cell);
+    ASSERT_NE(laid, nullptr);
+    EXPECT_EQ(laid->directions, 48);
+}
+
+} // namespace
