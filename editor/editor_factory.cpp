@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "editor/control_panel.h"
 #include "editor/editor_screen.h"
 #include "editor/editor_screens.h"
 #include "editor/level_view_scroller.h"
@@ -22,6 +23,7 @@ std::array<EditorWidgetMaker, kEditorCodes> MakeTable() {
     std::array<EditorWidgetMaker, kEditorCodes> table{};
     table[kWidgetTypeLevelViewScroller - kFirstEditorCode] = MakeEditorWidget<LevelViewScroller>;
     table[kWidgetTypeLevelEditView - kFirstEditorCode] = MakeEditorWidget<LevelEditView>;
+    table[kWidgetTypeControlPanel - kFirstEditorCode] = MakeEditorWidget<EditorControlPanel>;
     table[kWidgetTypeObjectPanel - kFirstEditorCode] = MakeEditorWidget<ObjectPanel>;
     table[kWidgetTypeVolumeCell - kFirstEditorCode] = MakeEditorWidget<VolumeCell>;
     table[kWidgetTypeItemCell - kFirstEditorCode] = MakeEditorWidget<ItemCell>;

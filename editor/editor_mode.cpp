@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <new>
 
+#include "editor/control_panel.h"
 #include "editor/editor_boxes.h"
 #include "editor/editor_document.h"
 #include "editor/editor_factory.h"
@@ -94,7 +95,7 @@ platform::LRESULT EditorModeHandler(platform::HWND window, std::uint32_t message
 }
 
 void InstallEditor() {
-    InstallEditorFileStandIns();
+    InstallControlPanel();
     InstallLevelEditHooks();
     InstallEditorPages();
     SetProgramModeHandler(EditorModeHandler);

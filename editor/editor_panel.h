@@ -20,6 +20,10 @@ public:
     virtual std::uint16_t IsPanelShown() const { return shownState_; }
     virtual void Activated() {}
     virtual void ModeChanged(std::uint16_t, std::uint16_t) {}
+    // Around a change of the world theme (and a level replaced): a page holding objects of the theme's
+    // graphics lets go of them, then takes the new theme's.
+    virtual void DetachTheme() {}
+    virtual void AttachTheme(std::uint16_t) {}
 
 private:
     std::uint16_t shownState_ = 0;

@@ -73,6 +73,10 @@ LevelEdit* LevelEditOf(LevelEditView& view) {
     return gEdit;
 }
 
+LevelEdit* CurrentLevelEdit() {
+    return gEdit;
+}
+
 void InstallLevelEditHooks() {
     LevelEditViewHooks& hooks = GetLevelEditViewHooks();
     hooks.click = [](LevelEditView& view, const UiEvent& event) {

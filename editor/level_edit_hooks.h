@@ -9,3 +9,5 @@ class LevelEditView;
 void InstallLevelEditHooks();
 // The view's edit state; made on first need, null when memory runs out.
 LevelEdit* LevelEditOf(LevelEditView& view);
+// The edit state of the view that has one; null before the first edit or after the view went.
+LevelEdit* CurrentLevelEdit();

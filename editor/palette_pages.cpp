@@ -1,5 +1,6 @@
 #include "editor/palette_pages.h"
 
+#include "editor/control_panel.h"
 #include "editor/editor_document.h"
 #include "editor/editor_screen.h"
 #include "editor/level_edit.h"
@@ -76,7 +77,7 @@ void ItemPanel::DetachTheme() {
     }
 }
 
-void ItemPanel::AttachTheme() {
+void ItemPanel::AttachTheme(std::uint16_t) {
     if (Item* item = GetItem()) {
         ImageElementRefreshImage(*item);
     }
@@ -283,6 +284,23 @@ void ForgetMonk(const Character* character) {
 } // namespace
 
 void InstallEditorPages() {
+    // The shared list between the control panel, which shows and rebuilds it, and the pages it serves.
+    ControlPanelObjectPanel& list = GetControlPanelObjectPanel();
+    list.show = [](std::uint16_t shown) {
+        if (ObjectPanel* panel = GetObjectPanel()) {
+            panel->Show(shown);
+        }
+    };
+    list.removeAll = [] {
+        if (ObjectPanel* panel = GetObjectPanel()) {
+            panel->RemoveAllEntries();
+        }
+    };
+    list.setDisplayMode = SetObjectPanelMode;
+    GetObjectPanelHooks().currentPage = [] {
+        EditorControlPanel* panel = GetControlPanel();
+        return panel != nullptr ? static_cast<Widget*>(panel->GetCurrentPage()) : nullptr;
+    };
     InstallMonkEditHooks();
     LevelEditPanelHooks hooks = GetLevelEditPanelHooks();
     hooks.currentItem = [] {

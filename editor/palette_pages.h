@@ -39,8 +39,8 @@ public:
     // The page takes ownership.
     void SetItem(Item* item);
     // Around a change of the world theme: the item lets go of its picture and takes it up again.
-    void DetachTheme();
-    void AttachTheme();
+    void DetachTheme() override;
+    void AttachTheme(std::uint16_t theme) override;
 
 private:
     ItemCell* preview_ = nullptr;
@@ -93,6 +93,7 @@ private:
 ItemPanel* GetItemPanel();
 MaterialPanel* GetMaterialPanel();
 
-// The edit view's hooks for the character, item and material pages' objects and the edited Monk, and the
-// Monk class's edit hooks.
+// The edit view's hooks for the character, item and material pages' objects and the edited Monk, the Monk
+// class's edit hooks, and the object panel joined to the control panel: the panel shows and rebuilds the
+// list, the list hands its presses to the panel's current page.
 void InstallEditorPages();

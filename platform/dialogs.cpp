@@ -244,6 +244,11 @@ bool FileDialog(FileDialogRequest& request) {
     return DesktopFileDialog(request);
 }
 
+bool FileChooserAvailable() {
+    return IsHeadless() || !g_dialogAnswers.empty() || detail::ProgramOnPath("zenity") ||
+           detail::ProgramOnPath("kdialog");
+}
+
 namespace detail {
 
 void ResetDialogs() {

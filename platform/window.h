@@ -476,6 +476,9 @@ struct FileDialogRequest {
 
 // Answers false when the user cancels.
 bool FileDialog(FileDialogRequest& request);
+// Whether FileDialog can ask anyone: a desktop chooser is installed, or the dialogs are headless
+// (scripted answers, else a cancel).
+bool FileChooserAvailable();
 
 // ---- Module life ----
 

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 # What the build and tests use today; the sound, movie and network services add their libraries when
-# they arrive.
+# they arrive. zenity is the desktop file chooser the editor asks for level files.
 packages=(
     build-essential cmake pkg-config clang libclang-rt-dev
     libgtest-dev libgmock-dev libbenchmark-dev
@@ -13,6 +13,7 @@ packages=(
     libfluidsynth-dev fluid-soundfont-gm libsndfile1-dev
     libavformat-dev libavcodec-dev libswscale-dev libswresample-dev
     xvfb xauth
+    zenity
 )
 
 missing=()

@@ -3,6 +3,7 @@
 // The editor screen with the palette pages in its control panel and an object panel beside them, the
 // pages' edit-view hooks installed and the World holding object lists. The page the object panel hands
 // its presses to is the test's choice.
+#include "editor/control_panel.h"
 #include "editor/level_edit.h"
 #include "editor/level_edit_hooks.h"
 #include "editor/monk_edit.h"
@@ -57,6 +58,7 @@ protected:
     void TearDown() override {
         CurrentPage() = nullptr;
         GetObjectPanelHooks() = ObjectPanelHooks{};
+        GetControlPanelObjectPanel() = ControlPanelObjectPanel{};
         EditorTest::TearDown();
         ResetLevelEditPanelHooks();
         ResetMonkEditHooks();

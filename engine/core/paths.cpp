@@ -23,6 +23,8 @@ struct PathState {
     // One dialog record for both dialogs, as the system's dialogs share theirs: the folder of the last
     // choice is where the next dialog opens.
     platform::FileDialogRequest dialog;
+    // The last dialog's choice did not fit the caller's buffer (so it was not taken).
+    bool choiceTooLong = false;
     VolumeLister listVolumes = platform::ListVolumes;
 };
 
@@ -129,7 +131,11 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
 
 // The dialog's result goes back into the caller's buffer; a choice that does not fit counts as none.
 int TakeChoice(std::span<char> buffer, const std::string& chosen) {
-    if (chosen.empty() || Put(buffer, {chosen}) == kPathOverflow) {
+    if (chosen.empty()) {
+        return 0;
+    }
+    if (Put(buffer, {chosen}) == kPathOverflow) {
+        gPaths.choiceTooLong = true;
         return 0;
     }
     std::string_view dir(chosen);
@@ -139,6 +145,7 @@ int TakeChoice(std::span<char> buffer, const std::string& chosen) {
 
 void PrepareDialog(bool save, std::span<char> buffer, const char* title) {
     platform::FileDialogRequest& d = gPaths.dialog;
+    gPaths.choiceTooLong = false;
     d.save = save;
     d.title = title != nullptr ? title : "";
     d.fileName.clear();
@@ -427,6 +434,10 @@ int AskOpenFileName(std::span<char> buffer) {
     return TakeChoice(buffer, gPaths.dialog.fileName);
 }
 
+bool LastFileChoiceTooLong() {
+    return gPaths.choiceTooLong;
+}
+
 int AskSaveFileName(std::span<char> buffer, std::span<char> fileTitle, const char* title) {
     PrepareDialog(true, buffer, title);
     if (!platform::FileDialog(gPaths.dialog)) {
@@ -435,6 +446,7 @@ int AskSaveFileName(std::span<char> buffer, std::span<char> fileTitle, const cha
     const std::string& chosen = gPaths.dialog.fileName;
     std::string_view chosenName = std::string_view(chosen).substr(PathFileNameOffset(chosen));
     if (!fileTitle.empty() && Put(fileTitle, {chosenName}) == kPathOverflow) {
+        gPaths.choiceTooLong = true;
         return 0;
     }
     return TakeChoice(buffer, chosen);

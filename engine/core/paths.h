@@ -96,6 +96,8 @@ int DirWalkNext(DirWalk& walk, std::span<char> out);
 // chosen name without its directory in fileTitle.
 int AskOpenFileName(std::span<char> buffer);
 int AskSaveFileName(std::span<char> buffer, std::span<char> fileTitle, const char* title);
+// The last dialog's choice was refused because it did not fit the buffer (not a cancel).
+bool LastFileChoiceTooLong();
 
 // Looks at the mounted volumes in the platform's order (the first 26, as drives A..Z); the removable ones
 // are the CD-ROM drives. The first whose label equals label without regard to ASCII case answers its

@@ -1,11 +1,14 @@
-// Demo data for the editor: its own screens in "editor.KVX" (the editor screen with the scroller, its bars
-// and the edit view with the grid cursor, the information screen and the file menu), the cursor's picture,
-// and a second loose level file beside the world step's one, so that Ctrl+L has two levels to offer.
+// Demo data for the editor: its own screens in "editor.KVX" (the editor screen with the control panel and its
+// button captions, the scroller, its bars and the edit view with the grid cursor, the information screen and
+// the file menu), the cursor's picture, and a second loose level file beside the world step's one, so that
+// Ctrl+L has two levels to offer.
 #include "tools/demo/demo_data.h"
+#include "tools/demo/demo_ui.h"
 #include "tools/demo/demo_world.h"
 #include "tools/fixtures/demo_level.h"
 #include "tools/fixtures/level_file.h"
 #include "tools/fixtures/xpk_writer.h"
+#include "tools/fixtures/xui_control_panel.h"
 #include "tools/fixtures/xui_editor.h"
 
 namespace demo {
@@ -15,6 +18,8 @@ constexpr const char* kEditorFile = "Resource/editor.KVX";
 constexpr std::uint16_t kCursorPack = 6200;
 // The World's first font, which the catalogue's object file brings.
 constexpr std::uint32_t kEditorFont = 760;
+// The control panel's button captions.
+constexpr std::uint16_t kControlCaptionPack = 6201;
 constexpr const char* kSecondLevelFile = "Levels/Ladder.LVL";
 
 // The outline of one cell as the projection draws it: a 40 by 20 top diamond, three 34-pixel edges down and
@@ -50,11 +55,18 @@ fixtures::XpkPack GridCursor() {
 }
 
 bool BuildEditor(DemoData& data) {
-    const fixtures::XuiEditorLook look{.cursorPack = kCursorPack, .cursorFrame = 0, .fontId = kEditorFont};
+    const fixtures::XuiEditorLook look{.cursorPack = kCursorPack,
+                                       .cursorFrame = 0,
+                                       .fontId = kEditorFont,
+                                       .controlPanelCode = fixtures::kXuiControlPanelCode,
+                                       .controlCaptionPack = kControlCaptionPack};
     data.AddResource(kEditorFile, fixtures::MakeResource("xui", 620, fixtures::XuiEditorScreen(look)));
     data.AddResource(kEditorFile, fixtures::MakeResource("xui", 680, fixtures::XuiEditorInfo(look)));
     data.AddResource(kEditorFile, fixtures::MakeResource("xui", 690, fixtures::XuiFileMenu(look)));
     data.AddResource(kEditorFile, fixtures::MakeResource("XPK", kCursorPack, fixtures::WriteXpk(GridCursor())));
+    const fixtures::XpkPack captions =
+        DemoCaptionPack(fixtures::XuiControlPanelCaptions({.captionPack = kControlCaptionPack}), 28, 20);
+    data.AddResource(kEditorFile, fixtures::MakeResource("XPK", kControlCaptionPack, fixtures::WriteXpk(captions)));
     return data.WriteFile(kSecondLevelFile, fixtures::LevelFileBytes(fixtures::DemoLevel(1)));
 }
 

@@ -1,0 +1,94 @@
+// A level the editor saved from the demo level after a scripted edit (editor/tests/editor_level_files.sh):
+// the game's World loads and starts it, and it holds the demo level's objects with the one volume erased
+// and the one copied volume pasted. The script names the file and the cells in GP2_EDITED_LEVEL,
+// GP2_EDIT_ERASED, GP2_EDIT_COPIED and GP2_EDIT_PASTED ("x y z"); without them there is nothing to check.
+#include "tools/demo/demo_world.h"
+
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string>
+#include <tuple>
+
+#include "game/world/character_list.h"
+#include "game/world/item_list.h"
+#include "game/world/world.h"
+#include "tools/demo/tests/demo_world_fixture.h"
+#include "tools/fixtures/demo_level.h"
+
+namespace {
+
+using Cell = std::tuple<int, int, int>;
+// Per cell: what stands there, as "v<type>" for a volume, "i<type>/<kind>" for an item and "c<kind>" for a
+// character, in list order.
+using Objects = std::multimap<Cell, std::string>;
+
+Cell CellOf(const CellPoint& c) {
+    return {c.x, c.y, c.z};
+}
+
+bool CellFromEnv(const char* name, Cell& cell) {
+    const char* text = std::getenv(name);
+    if (text == nullptr) {
+        return false;
+    }
+    std::istringstream in(text);
+    int x = 0;
+    int y = 0;
+    int z = 0;
+    if (!(in >> x >> y >> z)) {
+        return false;
+    }
+    cell = {x, y, z};
+    return true;
+}
+
+Objects ObjectsOf(World& world) {
+    Objects objects;
+    for (Volume* v = VolumeMapFirstVolume(*world.level); v != nullptr; v = VolumeMapNextVolume(*world.level)) {
+        objects.emplace(CellOf(v->cell), "v" + std::to_string(v->TypeId()));
+    }
+    if (const ItemList* items = world.level->items; items != nullptr) {
+        for (int i = 0; i < items->count; ++i) {
+            const Item* item = items->Get(i);
+            objects.emplace(CellOf(item->cell),
+                            "i" + std::to_string(item->TypeId()) + "/" + std::to_string(item->kind));
+        }
+    }
+    if (const CharacterList* characters = world.level->characters; characters != nullptr) {
+        for (int i = 0; i < characters->count; ++i) {
+            const Character* c = characters->Get(i);
+            objects.emplace(CellOf(c->position), "c" + std::to_string(c->kind));
+        }
+    }
+    return objects;
+}
+
+using DemoEditedLevelTest = DemoWorldFixture;
+
+TEST_F(DemoEditedLevelTest, TheEditorsSavedLevelLoadsStartsAndHoldsTheEditedObjects) {
+    const char* saved = std::getenv("GP2_EDITED_LEVEL");
+    Cell erased;
+    Cell copied;
+    Cell pasted;
+    if (saved == nullptr || !CellFromEnv("GP2_EDIT_ERASED", erased) || !CellFromEnv("GP2_EDIT_COPIED", copied) ||
+        !CellFromEnv("GP2_EDIT_PASTED", pasted)) {
+        GTEST_SKIP() << "run by the editor's scripted level-file test";
+    }
+    const std::string original = dir_.Path() + "/" + demo::kDemoLevelFile;
+    ASSERT_EQ(WorldLoadLevelFile(*world_, original.c_str()), 1);
+    Objects expected = ObjectsOf(*world_);
+    ASSERT_EQ(expected.count(erased), 1u);
+    ASSERT_EQ(expected.count(copied), 1u);
+    ASSERT_EQ(expected.count(pasted), 0u);
+    const std::string copy = expected.find(copied)->second;
+    expected.erase(erased);
+    expected.emplace(pasted, copy);
+
+    ASSERT_EQ(WorldLoadLevelFile(*world_, saved), 1);
+    EXPECT_EQ(ObjectsOf(*world_), expected);
+    EXPECT_EQ(WorldStartLevel(*world_), 1);
+    EXPECT_EQ(world_->level->totalGold, fixtures::DemoLevelGold(0));
+}
+
+} // namespace
