@@ -15,6 +15,7 @@
 #include "game/world/character.h"
 #include "game/world/monk.h"
 #include "game/world/world_characters.h"
+#include "tools/fixtures/xui_control_panel.h"
 
 namespace edtest {
 
@@ -31,17 +32,27 @@ protected:
             ASSERT_EQ(WorldCreateObjectLists(*world_), 1);
         }
         InstallLevelEditHooks();
+        if (RealControlPanel()) {
+            InstallControlPanel();
+        }
         InstallEditorPages();
         CurrentPage() = nullptr;
-        GetObjectPanelHooks().currentPage = [] { return CurrentPage(); };
-        // The control panel's part: the mode change reaches the character page.
-        GetEditorControlPanelHooks().modeChanged = [](Widget&, std::uint16_t newMode, std::uint16_t oldMode) {
-            if (MonkPanel* page = GetMonkPanel()) {
-                page->ModeChanged(newMode, oldMode);
-            }
-        };
+        if (!RealControlPanel()) {
+            // The control panel's part: the list's presses go to the test's page, the mode change reaches the
+            // character page.
+            GetObjectPanelHooks().currentPage = [] { return CurrentPage(); };
+            GetEditorControlPanelHooks().modeChanged = [](Widget&, std::uint16_t newMode, std::uint16_t oldMode) {
+                if (MonkPanel* page = GetMonkPanel()) {
+                    page->ModeChanged(newMode, oldMode);
+                }
+            };
+        }
         AddResources();
-        OpenEditorUi({.controlPanelCode = 20, .pages = true});
+        if (RealControlPanel()) {
+            OpenEditorUi({.controlPanelCode = fixtures::kXuiControlPanelCode});
+        } else {
+            OpenEditorUi({.controlPanelCode = 20, .pages = true});
+        }
         screen_ = PushEditorScreen();
         ASSERT_NE(screen_, nullptr);
         Widget* control = screen_->GetControlPanel();
@@ -63,6 +74,8 @@ protected:
         ResetLevelEditPanelHooks();
         ResetMonkEditHooks();
     }
+    // The editor's own control panel instead of a plain widget that only holds the pages.
+    virtual bool RealControlPanel() const { return false; }
     // Resources beside the layouts, in the same file.
     virtual void AddResources() {}
     // The page's own mode change, as the control panel passes it on.

@@ -169,3 +169,42 @@ TEST_F(MaterialPanelTest, AChosenPieceStartsABrushAgainInBrushModeAndHidingThePa
 }
 
 } // namespace
+
+namespace {
+
+// The pages in the editor's own control panel: its page buttons show them, and the list's presses reach them.
+class ControlPanelPagesTest : public PalettePagesTest {
+protected:
+    bool RealControlPanel() const override { return true; }
+};
+
+TEST_F(ControlPanelPagesTest, ThePageButtonsShowThePagesWhoseChoicesTheEditViewPlaces) {
+    auto* panel = dynamic_cast<EditorControlPanel*>(screen_->GetControlPanel());
+    ASSERT_NE(panel, nullptr);
+    panel->SelectPageButton(kPageItem);
+    EXPECT_EQ(panel->GetCurrentPage(), GetItemPanel());
+    EXPECT_EQ(objects_->GetDisplayMode(), kPanelItems);
+    objects_->SelectEntry(2, 0, 0);
+    ASSERT_NE(GetLevelEditPanelHooks().currentItem(), nullptr);
+    EXPECT_EQ(GetLevelEditPanelHooks().currentItem()->kind, 3);
+
+    panel->SelectPageButton(kPageCharacter);
+    EXPECT_EQ(panel->GetCurrentPage(), GetMonkPanel());
+    EXPECT_EQ(objects_->GetDisplayMode(), kPanelMonks);
+    objects_->SelectEntry(1, 0, 0);
+    Character* palette = GetLevelEditPanelHooks().currentCharacter();
+    ASSERT_NE(palette, nullptr);
+    EXPECT_EQ(CharacterGetStartAnimation(*palette), 1001u);
+    // The control panel passes the mode on: drawing a path lists the pieces.
+    screen_->SetMode(kEditModeInspect);
+    screen_->SetMode(kEditModePathDraw);
+    EXPECT_EQ(objects_->GetDisplayMode(), kPanelPathPieces);
+    EXPECT_NE(GetLevelEditPanelHooks().pathPiece(), nullptr);
+
+    panel->SelectPageButton(539); // the brush page; leaving the Monk page left the Monk mode
+    EXPECT_EQ(panel->GetCurrentPage(), GetMaterialPanel());
+    EXPECT_NE(screen_->GetMode(), kEditModePathDraw);
+    EXPECT_EQ(objects_->GetDisplayMode(), kPanelBrushPieces);
+}
+
+} // namespace
