@@ -9,6 +9,7 @@
 #include "editor/editor_boxes.h"
 #include "editor/monk_edit.h"
 #include "editor/object_group.h"
+#include "editor/palette_cells.h"
 #include "engine/display/dirty_rect_list.h"
 #include "engine/ui/widget.h"
 #include "game/session/game_view.h"
@@ -82,6 +83,10 @@ bool KeepsContents(const Volume& volume) {
 
 // The objects' own removal, without the hidden-cell check the erasing rules add.
 void RemoveVolume(World& world, const CellPoint& cell) {
+    // A palette cell that mirrors the volume must not edit it once it is gone.
+    if (const Volume* volume = VolumeAt(world, cell); volume != nullptr) {
+        VolumeCellsForgetMirror(volume);
+    }
     WorldRemoveVolume(world, cell);
 }
 

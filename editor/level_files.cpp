@@ -13,6 +13,7 @@
 #include "editor/level_edit.h"
 #include "editor/level_edit_hooks.h"
 #include "editor/object_group.h"
+#include "editor/palette_cells.h"
 #include "engine/core/paths.h"
 #include "engine/ui/app_startup.h"
 #include "engine/ui/main_window.h"
@@ -78,6 +79,8 @@ void UpdateLabel() {
 // The level is replaced with the theme-dependent panels let go of first and given the new theme after,
 // as a theme change does.
 template <class Replace> void ReplaceLevel(World& world, Replace&& replace) {
+    // No palette cell may mirror a volume of the level that goes.
+    VolumeCellsForgetMirror(nullptr);
     EditorControlPanel* panel = GetControlPanel();
     LevelEditView* view = GetLevelEditView();
     if (panel != nullptr) {

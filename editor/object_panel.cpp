@@ -8,6 +8,7 @@
 #include "game/world/character.h"
 #include "game/world/image_info.h"
 #include "game/world/item_kinds.h"
+#include "game/world/level.h"
 #include "game/world/object_factory.h"
 #include "game/world/volume_map.h"
 #include "game/world/world.h"
@@ -156,6 +157,10 @@ ObjectPanel::ObjectPanel(std::uint16_t id) : ScrollList(id) {
 
 ObjectPanel::ObjectPanel(ByteStream& stream, std::uint16_t swap) : ScrollList(stream, swap) {
     gPanel = this;
+    // A list with only a y bar scrolls down, so its cells flow in rows.
+    if (FlowPane* flow = GetFlow(); flow != nullptr && GetBar(kUiAxisY) != nullptr && GetBar(kUiAxisX) == nullptr) {
+        flow->SetAxis(kUiAxisY);
+    }
 }
 
 ObjectPanel::~ObjectPanel() {
@@ -300,7 +305,7 @@ void ObjectPanel::AddKind5Volumes() {
         }
         switch (record.group) {
         case kGroupVariant:
-            if (theme == 8) {
+            if (theme == kHubTheme) {
                 for (const std::uint16_t variant : {0, 1, 2, 4, 6}) {
                     AddVolumeCell(MakeWordVolume(5, static_cast<std::uint16_t>(variant + 2), record));
                 }
@@ -392,11 +397,8 @@ void ObjectPanel::AddPictureEntry(std::uint16_t id, std::uint32_t packId, std::u
     auto* image = new (std::nothrow) ImageItem(0, packId, frame);
     if (image != nullptr) {
         if (size.x == 0) {
-            // A brush piece is its frame with a border of one pixel.
-            Rect16 rect;
-            image->GetFrameRect(rect);
-            size = Point16{std::int16_t(rect.right - rect.left + 2), std::int16_t(rect.bottom - rect.top + 2)};
-            image->SetOriginXY(1, 1);
+            // A brush piece is sized to its picture.
+            size = FramePicture(*image);
         }
         cell->AddItem(image, kUiMaskAlways);
     }

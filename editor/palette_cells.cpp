@@ -167,15 +167,19 @@ void VolumeItem::Invalidate() {
 
 // ---- PictureCell ----
 
+Point16 FramePicture(ImageItem& image) {
+    image.SetOriginXY(kPictureOrigin.x, kPictureOrigin.y);
+    Rect16 rect;
+    image.GetFrameRect(rect);
+    return Point16{std::int16_t(rect.right - rect.left + 2), std::int16_t(rect.bottom - rect.top + 2)};
+}
+
 PictureCell::PictureCell(std::uint32_t packId, std::uint16_t frame) : Widget(kPictureCellId) {
     SetSelectAction(kUiActOnDown);
     auto* image = new (std::nothrow) ImageItem(0, packId, frame);
     Point16 size{2, 2};
     if (image != nullptr) {
-        image->SetOriginXY(kPictureOrigin.x, kPictureOrigin.y);
-        Rect16 rect;
-        image->GetFrameRect(rect);
-        size = Point16{std::int16_t(rect.right - rect.left + 2), std::int16_t(rect.bottom - rect.top + 2)};
+        size = FramePicture(*image);
         image_.Hold(image);
         AddItem(image, kUiMaskAlways);
     }

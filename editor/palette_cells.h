@@ -111,6 +111,10 @@ private:
     std::uint16_t owner_ = 1;
 };
 
+// Places the picture inside a border of one pixel and answers the size of a cell around it: the frame's
+// rectangle plus 2 in width and height.
+Point16 FramePicture(ImageItem& image);
+
 // One frame of a sprite pack, with a white frame on hover.
 class PictureCell : public Widget {
 public:

@@ -5,6 +5,7 @@
 #include "editor/editor_factory.h"
 #include "editor/editor_screen.h"
 #include "editor/monk_panel.h"
+#include "editor/object_panel.h"
 #include "editor/palette_pages.h"
 #include "engine/ui/fuzz/layout_fuzz.h"
 
@@ -37,7 +38,8 @@ void EditorExercise(UiScreen& screen) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     layoutfuzz::Run<UiFactory>(data, size, "editor_xui", 620, EditorExercise);
     if (GetEditorScreen() != nullptr || GetLevelViewScroller() != nullptr || GetLevelEditView() != nullptr ||
-        GetMonkPanel() != nullptr || GetItemPanel() != nullptr || GetMaterialPanel() != nullptr) {
+        GetObjectPanel() != nullptr || GetMonkPanel() != nullptr || GetItemPanel() != nullptr ||
+        GetMaterialPanel() != nullptr) {
         __builtin_trap(); // every registration goes with its widget
     }
     return 0;

@@ -8,6 +8,7 @@
 
 #include "editor/editor_document.h"
 #include "editor/object_group.h"
+#include "editor/palette_cells.h"
 #include "editor/tests/edit_world.h"
 #include "engine/ui/widget.h"
 #include "game/world/character_list.h"
@@ -286,6 +287,23 @@ TEST_F(LevelEditTest, PlacingRulesKeepOrClearTheCellsContents) {
             EXPECT_EQ(world->level->made, 0) << "every change marks the level changed";
         }
     }
+}
+
+TEST_F(LevelEditTest, AnErasedVolumeIsNoLongerMirroredByAPaletteCell) {
+    Volume* erased = AddVolume({20, 20, 20});
+    Volume* kept = AddVolume({21, 20, 20});
+    auto* first = new VolumeCell(nullptr);
+    auto* second = new VolumeCell(nullptr);
+    first->SetMirror(erased);
+    second->SetMirror(kept);
+    // A cell without a volume changes nothing.
+    EXPECT_EQ(LevelEditEraseVolume(*edit, *world, {22, 20, 20}), 0);
+    EXPECT_EQ(first->GetMirror(), erased);
+    ASSERT_EQ(LevelEditEraseVolume(*edit, *world, {20, 20, 20}), 1);
+    EXPECT_EQ(first->GetMirror(), nullptr);
+    EXPECT_EQ(second->GetMirror(), kept);
+    first->Release();
+    second->Release();
 }
 
 TEST_F(LevelEditTest, ACharacterCopiedAfterAnEraseGetsAnUnusedId) {

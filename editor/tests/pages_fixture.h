@@ -57,13 +57,10 @@ protected:
         ASSERT_NE(screen_, nullptr);
         Widget* control = screen_->GetControlPanel();
         ASSERT_NE(control, nullptr);
-        // The list: an object panel whose entries flow in a pane.
-        objects_ = new ObjectPanel(502);
-        auto* flow = new FlowPane(kUiChildContent, Point16{0, 0}, Point16{200, 400});
-        objects_->AddChild(flow);
-        objects_->SetContent(flow);
-        control->AddChild(objects_);
-        ASSERT_EQ(GetObjectPanel(), objects_);
+        // The list the editor screen's layout places beside the panel.
+        objects_ = GetObjectPanel();
+        ASSERT_NE(objects_, nullptr);
+        ASSERT_NE(objects_->GetListPane(), nullptr);
         EditorMarkLevelChanged(false);
     }
     void TearDown() override {

@@ -3,6 +3,7 @@
 #include "tools/demo/demo_volumes.h"
 
 #include "tools/demo/demo_data.h"
+#include "tools/demo/demo_palette.h"
 #include "tools/fixtures/anim_tables.h"
 #include "tools/fixtures/xpk_writer.h"
 
@@ -83,6 +84,9 @@ bool AddVolumes(DemoData& data) {
         data.AddResource(kDemoVolumesFile, fixtures::MakeResource("XPK", id, fixtures::WriteXpk(BlockPack(look))));
         data.AddResource(kDemoVolumesFile, fixtures::MakeResource("Sdt", id, fixtures::WriteSdt(Loop())));
         records.push_back(SkinRecord(look));
+    }
+    for (fixtures::RdtRecord& record : DemoPaletteSkinRecords(data, kDemoVolumesFile)) {
+        records.push_back(std::move(record));
     }
     data.AddResource(kDemoVolumesFile, fixtures::MakeResource("Rdt", kDemoSkinTable, fixtures::WriteRdt(6, records)));
     return true;
