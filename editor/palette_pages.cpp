@@ -267,10 +267,9 @@ Character* EditedMonk() {
     return panel != nullptr ? panel->GetMonk() : nullptr;
 }
 
-// The edit view takes its own copy when a brush starts.
 ObjectGroup* PageBrush() {
     MaterialPanel* panel = GetMaterialPanel();
-    return panel != nullptr ? const_cast<ObjectGroup*>(panel->GetPiece()) : nullptr;
+    return panel != nullptr ? panel->GetPiece() : nullptr;
 }
 
 void ForgetMonk(const Character* character) {

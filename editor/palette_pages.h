@@ -80,8 +80,8 @@ public:
 
     // A new copy of the brush piece (the caller owns it); null when memory runs out.
     ObjectGroup* GetGroup() const;
-    // The piece itself.
-    const ObjectGroup* GetPiece() const { return piece_; }
+    // The piece itself, which the edit view copies when a brush starts.
+    ObjectGroup* GetPiece() const { return piece_; }
     // 1 when the 'mlt' resource was read into the piece; a missing or damaged one leaves the piece as it was.
     int LoadPiece(std::uint16_t id);
 
