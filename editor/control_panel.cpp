@@ -11,6 +11,7 @@
 #include "editor/level_edit.h"
 #include "editor/level_files.h"
 #include "editor/level_view_scroller.h"
+#include "editor/object_panel.h"
 #include "engine/core/paths.h"
 #include "game/world/world.h"
 #include "platform/window.h"
@@ -440,5 +441,24 @@ void InstallControlPanel() {
         }
     };
     SetLevelEditPanelHooks(edit);
+    gObjectPanel.show = [](std::uint16_t shown) {
+        if (ObjectPanel* objects = GetObjectPanel(); objects != nullptr) {
+            objects->Show(shown);
+        }
+    };
+    gObjectPanel.removeAll = [] {
+        if (ObjectPanel* objects = GetObjectPanel(); objects != nullptr) {
+            objects->RemoveAllEntries();
+        }
+    };
+    gObjectPanel.setDisplayMode = [](std::uint32_t mode) {
+        if (ObjectPanel* objects = GetObjectPanel(); objects != nullptr) {
+            objects->SetDisplayMode(mode);
+        }
+    };
+    // A press on a palette cell goes to the page shown.
+    GetObjectPanelHooks().currentPage = [] {
+        return gPanel != nullptr ? static_cast<Widget*>(gPanel->GetCurrentPage()) : nullptr;
+    };
     InstallLevelFileCommands();
 }

@@ -74,7 +74,8 @@ const char* ThemeName(std::uint16_t theme);
 // current font, else its longest beginning narrower than kFileNameCutWidth with "..." after it.
 std::string FileNameLabelText(const char* path);
 
-// The shared object panel as the control panel drives it. Each entry may be missing.
+// The shared object panel as the control panel drives it (InstallControlPanel points the entries at the
+// editor's object panel; tests put their own). Each entry may be missing.
 struct ControlPanelObjectPanel {
     void (*show)(std::uint16_t shown) = nullptr;
     void (*removeAll)() = nullptr;
@@ -133,6 +134,6 @@ private:
 // The one control panel; null while none exists.
 EditorControlPanel* GetControlPanel();
 
-// Code 201 in the editor's factory, the editor screen's panel entries, the edit view's tool and page
-// entries, and the level file commands.
+// The editor screen's panel entries, the edit view's tool and page entries, the object panel's entries
+// and the level file commands.
 void InstallControlPanel();

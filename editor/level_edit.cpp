@@ -161,26 +161,30 @@ GroupPlacer PlacerFor(PlaceTarget& target) {
 
 // The offset from the preview's first cell (where its current marker stood when the preview was made) to
 // the cursor; false without a current marker.
-bool PreviewOffset(const CellMarkerSet& preview, const CellPoint& cursor, int& dx, int& dy, int& dz) {
+// The preview follows the cursor and shows where the copies go: they move by the offset from the cell of
+// the first object (the preview's current marker when it was made) to the cursor.
+bool PreviewOffset(const CellMarkerSet& preview, const CellPoint& from, const CellPoint& cursor, int& dx, int& dy,
+                   int& dz) {
     if (preview.current == nullptr) {
         return false;
     }
-    CellPoint from;
-    CellMarkerSetGetCurrentCell(preview, from);
     dx = cursor.x - from.x;
     dy = cursor.y - from.y;
     dz = cursor.z - from.z;
     return true;
 }
 
-void MakePreview(LevelEdit& edit, CellMarkerSet& preview, const ObjectGroup* group) {
+// from: where the first marker (the current one) was made, that is the cell of the first object.
+void MakePreview(LevelEdit& edit, CellMarkerSet& preview, const ObjectGroup* group, CellPoint& from) {
     CellMarkerSetClear(preview);
+    from = kUnsetCell;
     if (group == nullptr) {
         return;
     }
     ObjectGroupMarkInto(*group, preview);
     CellMarkerSetSort(preview);
     CellMarkerSetSelect(preview, preview.markers.count > 0 ? preview.markers.Get(0) : nullptr);
+    CellMarkerSetGetCurrentCell(preview, from);
     CellMarkerSetHideAll(preview, edit.pointerOver ? 0 : 1);
 }
 
@@ -673,7 +677,7 @@ void LevelEditPaste(LevelEdit& edit, World& world, const CellPoint& cursor) {
     int dx = 0;
     int dy = 0;
     int dz = 0;
-    if (LevelEditCanPaste(edit, world) == 0 || !PreviewOffset(edit.pastePreview, cursor, dx, dy, dz)) {
+    if (LevelEditCanPaste(edit, world) == 0 || !PreviewOffset(edit.pastePreview, edit.pasteFrom, cursor, dx, dy, dz)) {
         return;
     }
     PlaceTarget target{&edit, &world};
@@ -684,7 +688,7 @@ void LevelEditStamp(LevelEdit& edit, World& world, const CellPoint& cursor) {
     int dx = 0;
     int dy = 0;
     int dz = 0;
-    if (edit.brush == nullptr || !PreviewOffset(edit.brushPreview, cursor, dx, dy, dz)) {
+    if (edit.brush == nullptr || !PreviewOffset(edit.brushPreview, edit.brushFrom, cursor, dx, dy, dz)) {
         return;
     }
     PlaceTarget target{&edit, &world};
@@ -796,7 +800,7 @@ void LevelEditSetMode(LevelEdit& edit, World& world, std::uint16_t newMode, std:
         CellMarkerSetClear(edit.marks);
     }
     if (newMode == kEditModePaste && oldMode != kEditModePaste) {
-        MakePreview(edit, edit.pastePreview, edit.clipboard);
+        MakePreview(edit, edit.pastePreview, edit.clipboard, edit.pasteFrom);
     } else if (oldMode == kEditModePaste && newMode != kEditModePaste) {
         CellMarkerSetClear(edit.pastePreview);
     }
@@ -818,7 +822,7 @@ void LevelEditStartBrush(LevelEdit& edit) {
             edit.brush = copy;
         }
     }
-    MakePreview(edit, edit.brushPreview, edit.brush);
+    MakePreview(edit, edit.brushPreview, edit.brush, edit.brushFrom);
 }
 
 void LevelEditShowPreviews(LevelEdit& edit, bool over) {

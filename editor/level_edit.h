@@ -118,6 +118,9 @@ public:
     CellMarkerSet marks;
     CellMarkerSet pastePreview;
     CellMarkerSet brushPreview;
+    // The cells of the first pasted and stamped objects: the previews' current markers when they were made.
+    CellPoint pasteFrom = kUnsetCell;
+    CellPoint brushFrom = kUnsetCell;
     ObjectGroup* clipboard = nullptr; // owns its copies
     ObjectGroup* hidden = nullptr;    // the level's own objects
     ObjectGroup* brush = nullptr;     // owns its copies

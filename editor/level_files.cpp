@@ -89,6 +89,8 @@ template <class Replace> void ReplaceLevel(World& world, Replace&& replace) {
     if (view != nullptr) {
         view->DetachTheme();
     }
+    // No palette cell may go on editing a volume of the level that goes.
+    VolumeCellsForgetMirror(nullptr);
     replace();
     if (world.level != nullptr) {
         if (panel != nullptr) {

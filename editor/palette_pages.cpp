@@ -1,6 +1,5 @@
 #include "editor/palette_pages.h"
 
-#include "editor/control_panel.h"
 #include "editor/editor_document.h"
 #include "editor/editor_screen.h"
 #include "editor/level_edit.h"
@@ -283,23 +282,6 @@ void ForgetMonk(const Character* character) {
 } // namespace
 
 void InstallEditorPages() {
-    // The shared list between the control panel, which shows and rebuilds it, and the pages it serves.
-    ControlPanelObjectPanel& list = GetControlPanelObjectPanel();
-    list.show = [](std::uint16_t shown) {
-        if (ObjectPanel* panel = GetObjectPanel()) {
-            panel->Show(shown);
-        }
-    };
-    list.removeAll = [] {
-        if (ObjectPanel* panel = GetObjectPanel()) {
-            panel->RemoveAllEntries();
-        }
-    };
-    list.setDisplayMode = SetObjectPanelMode;
-    GetObjectPanelHooks().currentPage = [] {
-        EditorControlPanel* panel = GetControlPanel();
-        return panel != nullptr ? static_cast<Widget*>(panel->GetCurrentPage()) : nullptr;
-    };
     InstallMonkEditHooks();
     LevelEditPanelHooks hooks = GetLevelEditPanelHooks();
     hooks.currentItem = [] {

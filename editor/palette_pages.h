@@ -93,7 +93,6 @@ private:
 ItemPanel* GetItemPanel();
 MaterialPanel* GetMaterialPanel();
 
-// The edit view's hooks for the character, item and material pages' objects and the edited Monk, the Monk
-// class's edit hooks, and the object panel joined to the control panel: the panel shows and rebuilds the
-// list, the list hands its presses to the panel's current page.
+// The edit view's hooks for the character, item and material pages' objects and the edited Monk, and the
+// Monk class's edit hooks.
 void InstallEditorPages();

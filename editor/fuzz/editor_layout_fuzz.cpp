@@ -2,6 +2,7 @@
 // as the editor's screens are, so the editor's screens, the scroller and the edit view read it beside the
 // library's classes. A layout must build a screen or nothing, never read outside its resource, and the
 // screen must take the editor's keys, mouse and timer events and go again leaving nothing behind.
+#include "editor/control_panel.h"
 #include "editor/editor_factory.h"
 #include "editor/editor_screen.h"
 #include "editor/monk_panel.h"
@@ -21,7 +22,7 @@ void EditorExercise(UiScreen& screen) {
         screen.KeyDown(UiEvent(0x100, nullptr, Point16{}, key, 0));
         screen.KeyUp(UiEvent(0x101, nullptr, Point16{}, key, 0));
     }
-    for (std::uintptr_t c : {'x', 'Y', 'z', 's', 'S', 'a', 'b'}) {
+    for (std::uintptr_t c : {'x', 'Y', 'z', 's', 'S', 'a', 'b', '\t', 'o', 'e', 'm', 'c', 'p'}) {
         screen.Char(UiEvent(0x102, nullptr, Point16{}, c, 0));
     }
     for (std::uintptr_t timer : {401u, 440u, 410u}) {
@@ -36,10 +37,12 @@ void EditorExercise(UiScreen& screen) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // The control panel's entries, so that the screen starts it and its keys and buttons reach the view.
+    InstallControlPanel();
     layoutfuzz::Run<UiFactory>(data, size, "editor_xui", 620, EditorExercise);
     if (GetEditorScreen() != nullptr || GetLevelViewScroller() != nullptr || GetLevelEditView() != nullptr ||
-        GetObjectPanel() != nullptr || GetMonkPanel() != nullptr || GetItemPanel() != nullptr ||
-        GetMaterialPanel() != nullptr) {
+        GetObjectPanel() != nullptr || GetControlPanel() != nullptr || GetMonkPanel() != nullptr ||
+        GetItemPanel() != nullptr || GetMaterialPanel() != nullptr) {
         __builtin_trap(); // every registration goes with its widget
     }
     return 0;

@@ -476,15 +476,17 @@ TEST_F(LevelEditTest, PasteWorksOnlyInTheCopyThemeAtTheCursorsOffsetAndInsideThe
     EXPECT_EQ(CellMarkerSetCount(edit->pastePreview), 2);
     EXPECT_EQ(CellMarkerSetCount(edit->marks), 0) << "leaving select mode clears the marks";
 
-    // The preview follows the cursor; the offset is from where the objects were copied.
+    // The preview follows the cursor; the offset is from where the objects were copied, so the copies land
+    // on the preview's markers.
     CellMarkerSetMoveTo(edit->pastePreview, {30, 25, 20});
     gPanel.tool = kActionMark;
     CellPoint first;
     CellMarkerSetGetCurrentCell(edit->pastePreview, first);
-    const CellPoint cursor{static_cast<std::int16_t>(first.x + 10), static_cast<std::int16_t>(first.y + 5), 20};
-    Press(cursor);
+    ASSERT_EQ(first, (CellPoint{30, 25, 20}));
+    Press(first);
     EXPECT_NE(VolumeAt({30, 25, 20}), nullptr);
     EXPECT_NE(ItemAt({31, 25, 20}), nullptr);
+    EXPECT_NE(VolumeAt({20, 20, 20}), nullptr) << "the copied objects stay";
 
     // Outside the grid nothing lands and nothing wraps.
     const std::uint32_t volumes = VolumeMapCountVolumes(*world->level);

@@ -11,6 +11,7 @@
 #include "editor/level_edit_hooks.h"
 #include "editor/level_view_scroller.h"
 #include "editor/object_group.h"
+#include "editor/palette_cells.h"
 #include "editor/tests/editor_fixture.h"
 #include "game/world/character_list.h"
 #include "game/world/level_file.h"
@@ -112,6 +113,24 @@ TEST_F(LevelFilesTest, AnOpenedLevelReplacesTheOldOneAndTheViewStartsAfresh) {
     EXPECT_EQ(GetControlPanel()->GetPageId(), 531);
     EXPECT_EQ(GetControlPanel()->GetTool(), 1);
     EXPECT_FALSE(EditorLevelChanged());
+}
+
+TEST_F(LevelFilesTest, ANewOrOpenedLevelLeavesNoPaletteCellMirroringTheOldOne) {
+    const std::string path = Write("First.lvl", fixtures::LevelFileBytes(fixtures::DemoLevel(0)));
+    auto* cell = new VolumeCell(nullptr);
+    Volume* mirror = NewVolume(1, 0, {0, 0, 0}, {0, 0, 0});
+    cell->SetMirror(mirror);
+    platform::testing::AnswerNextFileDialog(path);
+    EXPECT_EQ(OpenLevel(), 1);
+    EXPECT_EQ(cell->GetMirror(), nullptr);
+    cell->SetMirror(mirror);
+    EditorStartNewLevel();
+    EXPECT_EQ(cell->GetMirror(), nullptr);
+    cell->SetMirror(mirror);
+    EXPECT_EQ(NewLevel(), 1);
+    EXPECT_EQ(cell->GetMirror(), nullptr);
+    DeleteVolumeRef(mirror);
+    cell->Release();
 }
 
 TEST_F(LevelFilesTest, ALevelThatDoesNotReadLeavesAUsableNewLevelNamedUnknown) {

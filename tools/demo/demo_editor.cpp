@@ -1,7 +1,7 @@
 // Demo data for the editor: its own screens in "editor.KVX" (the editor screen with the control panel and its
 // button captions, the scroller, its bars and the edit view with the grid cursor, the information screen and
-// the file menu), the cursor's picture, and a second loose level file beside the world step's one, so that
-// Ctrl+L has two levels to offer.
+// the file menu), the cursor's picture, and two more loose level files beside the world step's one: a second
+// level, and the first one moved into the editor's view.
 #include "tools/demo/demo_data.h"
 #include "tools/demo/demo_ui.h"
 #include "tools/demo/demo_world.h"
@@ -21,6 +21,10 @@ constexpr std::uint32_t kEditorFont = 760;
 // The control panel's button captions.
 constexpr std::uint16_t kControlCaptionPack = 6201;
 constexpr const char* kSecondLevelFile = "Levels/Ladder.LVL";
+// The first demo level moved into the editor's view (which shows the cells around 100, 100, 100), for editing.
+constexpr const char* kEditLevelFile = "Levels/Edit.LVL";
+constexpr std::int16_t kEditLevelShift = 100;
+constexpr std::int16_t kEditLevelShiftZ = 90;
 
 // The outline of one cell as the projection draws it: a 40 by 20 top diamond, three 34-pixel edges down and
 // the front half of the bottom diamond.
@@ -67,7 +71,9 @@ bool BuildEditor(DemoData& data) {
     const fixtures::XpkPack captions =
         DemoCaptionPack(fixtures::XuiControlPanelCaptions({.captionPack = kControlCaptionPack}), 28, 20);
     data.AddResource(kEditorFile, fixtures::MakeResource("XPK", kControlCaptionPack, fixtures::WriteXpk(captions)));
-    return data.WriteFile(kSecondLevelFile, fixtures::LevelFileBytes(fixtures::DemoLevel(1)));
+    return data.WriteFile(kSecondLevelFile, fixtures::LevelFileBytes(fixtures::DemoLevel(1))) &&
+           data.WriteFile(kEditLevelFile, fixtures::LevelFileBytes(fixtures::DemoLevelAt(
+                                              0, kEditLevelShift, kEditLevelShift, kEditLevelShiftZ)));
 }
 
 } // namespace

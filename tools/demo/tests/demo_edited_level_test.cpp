@@ -1,7 +1,8 @@
 // A level the editor saved from the demo level after a scripted edit (editor/tests/editor_level_files.sh):
 // the game's World loads and starts it, and it holds the demo level's objects with the one volume erased
 // and the one copied volume pasted. The script names the file and the cells in GP2_EDITED_LEVEL,
-// GP2_EDIT_ERASED, GP2_EDIT_COPIED and GP2_EDIT_PASTED ("x y z"); without them there is nothing to check.
+// GP2_EDIT_ERASED, GP2_EDIT_COPIED and GP2_EDIT_PASTED ("x y z"), and the demo level it started from in
+// GP2_EDIT_ORIGINAL (a path in the demo data); without them there is nothing to check.
 #include "tools/demo/demo_world.h"
 
 #include <cstdlib>
@@ -68,27 +69,31 @@ using DemoEditedLevelTest = DemoWorldFixture;
 
 TEST_F(DemoEditedLevelTest, TheEditorsSavedLevelLoadsStartsAndHoldsTheEditedObjects) {
     const char* saved = std::getenv("GP2_EDITED_LEVEL");
+    if (saved == nullptr) {
+        GTEST_SKIP() << "run by the editor's scripted level-file test";
+    }
+    const char* from = std::getenv("GP2_EDIT_ORIGINAL");
+    const std::string original = dir_.Path() + "/" + (from != nullptr ? from : demo::kDemoLevelFile);
+    ASSERT_EQ(WorldLoadLevelFile(*world_, original.c_str()), 1);
+    Objects expected = ObjectsOf(*world_);
+    ASSERT_EQ(WorldLoadLevelFile(*world_, saved), 1);
+    const Objects edited = ObjectsOf(*world_);
+    EXPECT_EQ(WorldStartLevel(*world_), 1);
+    EXPECT_EQ(world_->level->totalGold, fixtures::DemoLevelGold(0));
+    // With the script's cells: one volume erased, one copied onto a free cell.
     Cell erased;
     Cell copied;
     Cell pasted;
-    if (saved == nullptr || !CellFromEnv("GP2_EDIT_ERASED", erased) || !CellFromEnv("GP2_EDIT_COPIED", copied) ||
-        !CellFromEnv("GP2_EDIT_PASTED", pasted)) {
-        GTEST_SKIP() << "run by the editor's scripted level-file test";
+    if (CellFromEnv("GP2_EDIT_ERASED", erased) && CellFromEnv("GP2_EDIT_COPIED", copied) &&
+        CellFromEnv("GP2_EDIT_PASTED", pasted)) {
+        ASSERT_EQ(expected.count(erased), 1u);
+        ASSERT_EQ(expected.count(copied), 1u);
+        ASSERT_EQ(expected.count(pasted), 0u);
+        const std::string copy = expected.find(copied)->second;
+        expected.erase(erased);
+        expected.emplace(pasted, copy);
     }
-    const std::string original = dir_.Path() + "/" + demo::kDemoLevelFile;
-    ASSERT_EQ(WorldLoadLevelFile(*world_, original.c_str()), 1);
-    Objects expected = ObjectsOf(*world_);
-    ASSERT_EQ(expected.count(erased), 1u);
-    ASSERT_EQ(expected.count(copied), 1u);
-    ASSERT_EQ(expected.count(pasted), 0u);
-    const std::string copy = expected.find(copied)->second;
-    expected.erase(erased);
-    expected.emplace(pasted, copy);
-
-    ASSERT_EQ(WorldLoadLevelFile(*world_, saved), 1);
-    EXPECT_EQ(ObjectsOf(*world_), expected);
-    EXPECT_EQ(WorldStartLevel(*world_), 1);
-    EXPECT_EQ(world_->level->totalGold, fixtures::DemoLevelGold(0));
+    EXPECT_EQ(edited, expected);
 }
 
 } // namespace
