@@ -6,8 +6,10 @@
 #include "editor/editor_screen.h"
 #include "editor/editor_screens.h"
 #include "editor/level_view_scroller.h"
+#include "editor/monk_panel.h"
 #include "editor/object_panel.h"
 #include "editor/palette_cells.h"
+#include "editor/palette_pages.h"
 #include "editor/path_skin_panel.h"
 #include "editor/volume_panel.h"
 #include "engine/ui/message_dialog.h"
@@ -31,6 +33,11 @@ std::array<EditorWidgetMaker, kEditorCodes> MakeTable() {
     table[kWidgetTypePictureCell - kFirstEditorCode] = MakeEditorWidget<PictureCell>;
     table[kWidgetTypeVolumePanel - kFirstEditorCode] = MakeEditorWidget<VolumePanel>;
     table[kWidgetTypePathSkinPanel - kFirstEditorCode] = MakeEditorWidget<PathSkinPanel>;
+    table[kWidgetTypeItemPanel - kFirstEditorCode] = MakeEditorWidget<ItemPanel>;
+    table[kWidgetTypeMonkPanel - kFirstEditorCode] = MakeEditorWidget<MonkPanel>;
+    table[kWidgetTypeBackgroundPanel - kFirstEditorCode] = MakeEditorWidget<BackgroundPanel>;
+    table[kWidgetTypeThemePanel - kFirstEditorCode] = MakeEditorWidget<ThemePanel>;
+    table[kWidgetTypeMaterialPanel - kFirstEditorCode] = MakeEditorWidget<MaterialPanel>;
     return table;
 }
 

@@ -11,6 +11,7 @@
 #include "editor/editor_level.h"
 #include "editor/editor_screen.h"
 #include "editor/level_edit_hooks.h"
+#include "editor/palette_pages.h"
 #include "engine/ui/app_clock.h"
 #include "engine/ui/app_dispatch.h"
 #include "engine/ui/app_startup.h"
@@ -96,5 +97,6 @@ platform::LRESULT EditorModeHandler(platform::HWND window, std::uint32_t message
 void InstallEditor() {
     InstallControlPanel();
     InstallLevelEditHooks();
+    InstallEditorPages();
     SetProgramModeHandler(EditorModeHandler);
 }

@@ -869,6 +869,7 @@ void LevelEditLevelReplaced(LevelEdit& edit) {
 }
 
 void LevelEditCharacterLeaves(LevelEdit& edit, const Character* character) {
+    gPanel.characterLeaves(character);
     if (character != nullptr && character == edit.currentMonk) {
         edit.currentMonk = nullptr;
     }

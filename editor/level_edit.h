@@ -100,6 +100,9 @@ struct LevelEditPanelHooks {
     void (*levelReplaced)() = [] {};
     // The brush-group page's current group.
     ObjectGroup* (*brushGroup)() = [] { return static_cast<ObjectGroup*>(nullptr); };
+    // The pages hold no pointer into the level past these: a character erased from it, the level replaced.
+    void (*characterLeaves)(const Character* character) = [](const Character*) {};
+    void (*levelReplaced)() = [] {};
 };
 const LevelEditPanelHooks& GetLevelEditPanelHooks();
 void SetLevelEditPanelHooks(const LevelEditPanelHooks& hooks);

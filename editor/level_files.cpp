@@ -79,6 +79,8 @@ void UpdateLabel() {
 // The level is replaced with the theme-dependent panels let go of first and given the new theme after,
 // as a theme change does.
 template <class Replace> void ReplaceLevel(World& world, Replace&& replace) {
+    // No palette cell may mirror a volume of the level that goes.
+    VolumeCellsForgetMirror(nullptr);
     EditorControlPanel* panel = GetControlPanel();
     LevelEditView* view = GetLevelEditView();
     if (panel != nullptr) {

@@ -1,7 +1,7 @@
 #pragma once
 
-// What the editor asks of a Monk beyond the character: its waypoints and the path it walks. The Monk class
-// installs these; until then no character has either, and every change is refused.
+// What the editor asks of a Monk beyond the character: its waypoints and the path it walks. The editor
+// installs the Monk class's own; until then no character has either, and every change is refused.
 #include <cstdint>
 
 #include "game/world/cell_point.h"
@@ -28,3 +28,5 @@ struct MonkEditHooks {
 const MonkEditHooks& GetMonkEditHooks();
 void SetMonkEditHooks(const MonkEditHooks& hooks);
 void ResetMonkEditHooks();
+// The Monk class's waypoints and path; a laid path cell takes the directions of the piece laid there.
+void InstallMonkEditHooks();

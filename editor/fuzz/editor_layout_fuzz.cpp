@@ -5,7 +5,9 @@
 #include "editor/control_panel.h"
 #include "editor/editor_factory.h"
 #include "editor/editor_screen.h"
+#include "editor/monk_panel.h"
 #include "editor/object_panel.h"
+#include "editor/palette_pages.h"
 #include "editor/volume_panel.h"
 #include "engine/ui/fuzz/layout_fuzz.h"
 
@@ -40,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     InstallControlPanel();
     layoutfuzz::Run<UiFactory>(data, size, "editor_xui", 620, EditorExercise);
     if (GetEditorScreen() != nullptr || GetLevelViewScroller() != nullptr || GetLevelEditView() != nullptr ||
-        GetVolumePanel() != nullptr || GetObjectPanel() != nullptr || GetControlPanel() != nullptr) {
+        GetVolumePanel() != nullptr || GetObjectPanel() != nullptr || GetControlPanel() != nullptr ||
+        GetMonkPanel() != nullptr || GetItemPanel() != nullptr || GetMaterialPanel() != nullptr) {
         __builtin_trap(); // every registration goes with its widget
     }
     return 0;

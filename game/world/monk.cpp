@@ -295,17 +295,21 @@ std::uint16_t Monk::ProbeNeighbour(const CellPoint& cell, CellProbe* probe) {
 
 void Monk::MoveBy(std::int16_t dx, std::int16_t dy, std::int16_t dz) {
     CharacterMoveBy(*this, dx, dy, dz);
+    MonkShiftRoute(*this, dx, dy, dz);
+}
+
+void MonkShiftRoute(Monk& monk, std::int16_t dx, std::int16_t dy, std::int16_t dz) {
     const auto shift = [dx, dy, dz](CellPoint& c) {
         c.x = static_cast<std::int16_t>(c.x + dx);
         c.y = static_cast<std::int16_t>(c.y + dy);
         c.z = static_cast<std::int16_t>(c.z + dz);
     };
     // One offset for every cell keeps the sets' order.
-    for (int i = 0; waypoints != nullptr && i < waypoints->count; ++i) {
-        shift(*const_cast<CellPoint*>(waypoints->At(i)));
+    for (int i = 0; monk.waypoints != nullptr && i < monk.waypoints->count; ++i) {
+        shift(*const_cast<CellPoint*>(monk.waypoints->At(i)));
     }
-    for (int i = 0; path != nullptr && i < path->count; ++i) {
-        shift(const_cast<PathCell*>(path->At(i))->cell);
+    for (int i = 0; monk.path != nullptr && i < monk.path->count; ++i) {
+        shift(const_cast<PathCell*>(monk.path->At(i))->cell);
     }
 }
 

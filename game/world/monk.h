@@ -177,6 +177,8 @@ int MonkRemovePathCell(Monk& monk, const CellPoint& cell);
 void MonkClearPath(Monk& monk);
 PathCell* MonkFindPathCell(Monk& monk, const CellPoint& cell);
 int MonkPathCount(const Monk& monk);
+// The waypoints and path cells by an offset, the Monk itself staying where it is.
+void MonkShiftRoute(Monk& monk, std::int16_t dx, std::int16_t dy, std::int16_t dz);
 // A kind-13 marker item on every path cell, its argument the cell's direction byte, in the image frame.
 void MonkShowPath(Monk& monk, World& world, std::uint16_t frame);
 void MonkHidePath(Monk& monk, World& world);
