@@ -100,9 +100,10 @@ struct LevelEditPanelHooks {
     void (*levelReplaced)() = [] {};
     // The brush-group page's current group.
     ObjectGroup* (*brushGroup)() = [] { return static_cast<ObjectGroup*>(nullptr); };
-    // The pages hold no pointer into the level past these: a character erased from it, the level replaced.
+    // The character page holds no pointer into the level past these: a character erased from it, the
+    // level replaced.
     void (*characterLeaves)(const Character* character) = [](const Character*) {};
-    void (*levelReplaced)() = [] {};
+    void (*characterPageLevelReplaced)() = [] {};
 };
 const LevelEditPanelHooks& GetLevelEditPanelHooks();
 void SetLevelEditPanelHooks(const LevelEditPanelHooks& hooks);

@@ -55,6 +55,7 @@ void ObjectListsFreed() {
     }
     VolumeCellsForgetMirror(nullptr);
     GetLevelEditPanelHooks().levelReplaced();
+    GetLevelEditPanelHooks().characterPageLevelReplaced();
 }
 
 } // namespace

@@ -319,7 +319,7 @@ void InstallEditorPages() {
     };
     hooks.brushGroup = PageBrush;
     hooks.characterLeaves = ForgetMonk;
-    hooks.levelReplaced = [] {
+    hooks.characterPageLevelReplaced = [] {
         if (MonkPanel* panel = GetMonkPanel(); panel != nullptr && panel->HasMonk()) {
             panel->SetMonk(nullptr);
             panel->HideControls();
