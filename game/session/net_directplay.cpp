@@ -142,6 +142,8 @@ platform::Guid NetProviderGuid(std::uint16_t type) {
 }
 
 int NetCreateDirectPlay() {
+    // A second start (the menu's network buttons pressed again) replaces the first without keeping its buffer.
+    NetCloseDirectPlay();
     gPlay = platform::CreateDirectPlay();
     if (gPlay == nullptr) {
         if (!gToldUnavailable) {

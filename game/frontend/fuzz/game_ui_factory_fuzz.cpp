@@ -7,6 +7,7 @@
 #include "engine/ui/fuzz/layout_fuzz.h"
 #include "game/frontend/front_end_hooks.h"
 #include "game/frontend/game_ui_factory.h"
+#include "game/session/net_session.h"
 
 namespace {
 
@@ -17,6 +18,8 @@ void OpenAndClose(UiScreen& screen) {
         screen.KeyUp(UiEvent(0x101, nullptr, Point16{}, key, 0));
     }
     screen.Close();
+    // The main menu's network buttons start the program's network session, which outlives any screen.
+    NetStop();
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/core/memory_handles.h"
 #include "engine/ui/app_layers.h"
 #include "game/session/net_mode.h"
 #include "game/session/player_table.h"
@@ -53,6 +54,17 @@ TEST_F(NetTest, StartAndStopSetIdsAndFlags) {
     EXPECT_EQ(NetStop(), 0);
     EXPECT_EQ(NetIsActive(), 0);
     EXPECT_EQ(NetGetHostId(), kNetNoPlayer);
+}
+
+TEST_F(NetTest, AStartOverARunningOneKeepsNothingOfTheFirst) {
+    std::uint32_t before = 0;
+    MemHandleUsage(&before, nullptr, nullptr);
+    ASSERT_EQ(NetStart(), 0);
+    ASSERT_EQ(NetStart(), 0); // the main menu's network buttons, pressed again after coming back
+    EXPECT_EQ(NetStop(), 0);
+    std::uint32_t after = 0;
+    MemHandleUsage(&after, nullptr, nullptr);
+    EXPECT_EQ(after, before) << "the first start's receive buffer outlived the stop";
 }
 
 TEST_F(NetTest, NoTransportLeavesSinglePlayRunning) {
