@@ -41,10 +41,11 @@ inline void Exercise(UiScreen& screen) {
     }
 }
 
-// extra (when given) runs on the built screen before it is exercised.
+// extra (when given) runs on the built screen before it is exercised; after (when given) once the screen
+// is gone, to end what its buttons started beyond it, before the handles are counted.
 template <class Factory>
 int Run(const std::uint8_t* data, std::size_t size, const char* name, std::uint16_t number,
-        void (*extra)(UiScreen& screen) = nullptr) {
+        void (*extra)(UiScreen& screen) = nullptr, void (*after)() = nullptr) {
     if (size > 0x10000) {
         return 0;
     }
@@ -76,6 +77,9 @@ int Run(const std::uint8_t* data, std::size_t size, const char* name, std::uint1
             screen->Release();
             DirtyRectDestroy(&list);
         }
+    }
+    if (after != nullptr) {
+        after();
     }
     fixtures::FuzzCloseResources(); // the layout's resource is released again
     return 0;

@@ -18,7 +18,10 @@ void OpenAndClose(UiScreen& screen) {
         screen.KeyUp(UiEvent(0x101, nullptr, Point16{}, key, 0));
     }
     screen.Close();
-    // The main menu's network buttons start the program's network session, which outlives any screen.
+}
+
+// The main menu's network buttons start the program's network session, which outlives any screen.
+void StopNetwork() {
     NetStop();
 }
 
@@ -33,5 +36,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return true;
     }();
     (void)quiet;
-    return layoutfuzz::Run<GameUiFactory>(data, size, "game_xui", 501, OpenAndClose);
+    return layoutfuzz::Run<GameUiFactory>(data, size, "game_xui", 501, OpenAndClose, StopNetwork);
 }
