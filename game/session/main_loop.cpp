@@ -168,14 +168,16 @@ std::uint32_t PlayPumpStep() {
 }
 
 int FrameTick() {
+    // A pending command runs even while a screen has stopped the game: the best-time screen shows behind
+    // one that waits for its fanfare to end and then moves on.
+    if (program::kGame && gHooks.runPendingPlayCommand()) {
+        return 1;
+    }
     if ((gRunFlags & kRunGame) == 0) {
         gHooks.gameViewUpdate();
         return 1;
     }
     if (program::kGame) {
-        if (gHooks.runPendingPlayCommand()) {
-            return 1;
-        }
         gHooks.sendLocalControls();
     }
     std::uint32_t playTime = StopwatchElapsed(gPlayWatch);
