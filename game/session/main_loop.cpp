@@ -168,8 +168,8 @@ std::uint32_t PlayPumpStep() {
 }
 
 int FrameTick() {
-    // A pending command runs even while a screen has stopped the game: the best-time screen shows behind
-    // one that waits for its fanfare to end and then moves on.
+    // A pending command runs even while a screen has stopped the game: the command behind the best-time
+    // screen waits for its fanfare to end, then closes the screen and moves on.
     if (program::kGame && gHooks.runPendingPlayCommand()) {
         return 1;
     }
