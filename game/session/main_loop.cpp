@@ -168,14 +168,16 @@ std::uint32_t PlayPumpStep() {
 }
 
 int FrameTick() {
+    // A pending command runs even while a screen has stopped the game: the command behind the best-time
+    // screen waits for its fanfare to end, then closes the screen and moves on.
+    if (program::kGame && gHooks.runPendingPlayCommand()) {
+        return 1;
+    }
     if ((gRunFlags & kRunGame) == 0) {
         gHooks.gameViewUpdate();
         return 1;
     }
     if (program::kGame) {
-        if (gHooks.runPendingPlayCommand()) {
-            return 1;
-        }
         gHooks.sendLocalControls();
     }
     std::uint32_t playTime = StopwatchElapsed(gPlayWatch);

@@ -177,6 +177,21 @@ TEST_F(MainLoopTest, APendingPlayCommandRunsInsteadOfTheSteps) {
     EXPECT_EQ(play, 2);
 }
 
+TEST_F(MainLoopTest, APendingPlayCommandAlsoRunsWhileAScreenHasStoppedTheGame) {
+    // A screen over a single game (the best-time screen) stops it; the command that waits behind the
+    // screen must still be carried out every frame, or the screen never closes.
+    MainLoopStartStopwatches();
+    SetRunFlags(kRunFlagsStoppedGame);
+    int play = 0, commands = 0, views = 0;
+    GetSessionHooks().gamePlayStep = [&] { ++play; };
+    GetSessionHooks().gameViewUpdate = [&] { ++views; };
+    GetSessionHooks().runPendingPlayCommand = [&] { return ++commands <= 2; };
+    RunPasses(4, 66);
+    EXPECT_EQ(commands, 4) << "the command is offered on every frame";
+    EXPECT_EQ(views, 2) << "only the frames without a pending command update the view";
+    EXPECT_EQ(play, 0) << "a stopped game takes no play step";
+}
+
 TEST_F(MainLoopTest, QuitEndsTheLoopAtOnce) {
     int frames = 0;
     GetSessionHooks().inputPollAll = [&] { ++frames; };

@@ -3,14 +3,17 @@
 # screen: 's' and 'n' open the single-play lobby, 's' the level choice, Up three times steps from the hub
 # to the first world set whose first level is a straight walk, Enter takes it, 'g' starts the game, and
 # holding Pad 9 walks the player over the gold into the exit. The completed level records its time in
-# "HiScores" and shows the best-time screen over the level while its fanfare plays. Each stop must show a
-# screen of its own.
+# "HiScores" and shows the best-time screen over the level while its fanfare plays; when the fanfare ends
+# the screen closes and the set's next level starts. Each stop must show a screen of its own.
 # Usage: program_best_time_walk.sh <demo_data> <GP2>.
 demo_data=$1
 program=$2
 d=$(mktemp -d) || exit 1
 trap 'rm -rf "$d"' EXIT
 "$demo_data" "$d/data" > /dev/null || { echo "FAILED: demo data"; exit 1; }
+last_shot=24000
+box=172,142,186,156,1
+number=140,448,165,468,1
 cat > "$d/script.txt" <<SCRIPT
 6800 SHOT menu
 7000 WM_CHAR 115 0              # s: the single-player panel
@@ -27,17 +30,25 @@ cat > "$d/script.txt" <<SCRIPT
 10400 WM_CHAR 13 0              # Enter: take the set
 11000 WM_CHAR 103 0             # g: start
 12500 SHOT level
+12500 SHOT $d/box-level.png $box
+12500 SHOT $d/number-level.png $number
 12700 WM_KEYDOWN 105 0          # Pad 9 (action 0) held: along the gold to the exit
 SCRIPT
-# Shots every 200 ms while the player walks, leaves and the best-time screen shows.
+# Shots every 200 ms while the player walks, leaves, the best-time screen shows and the next level starts.
+# Beside each, two small parts: the top left corner of the best-time box (the level leaves it dark) and the
+# status bar's level number.
 t=13000
-while [ $t -le 22000 ]; do
-    echo "$t SHOT walk-$t" >> "$d/script.txt"
+while [ $t -le $last_shot ]; do
+    cat >> "$d/script.txt" <<SCRIPT
+$t SHOT walk-$t
+$t SHOT $d/box-$t.png $box
+$t SHOT $d/number-$t.png $number
+SCRIPT
     t=$((t + 200))
 done
 cat >> "$d/script.txt" <<SCRIPT
-22100 WM_KEYUP 105 0
-22500 WM_CLOSE 0 0
+$((last_shot + 100)) WM_KEYUP 105 0
+$((last_shot + 500)) WM_CLOSE 0 0
 SCRIPT
 cd "$d/data" || exit 1
 GP2_HEADLESS=1 GP2_CD_ROOT="$d/data/GP2" GP2_SCRIPT="$d/script.txt" XDG_RUNTIME_DIR="$d" "$program" > "$d/out.txt" 2> "$d/err.txt"
@@ -56,8 +67,36 @@ done
 # The first table of "HiScores": its level id (1) and set id (18001), little-endian, after the tag.
 [ "$(od -A n -t x1 -j 8 -N 8 HiScores | tr -s ' ')" = " 01 00 00 00 51 46 00 00" ] ||
     fail "no best time of the set's first level in HiScores"
-# The best-time screen stays over the level while its fanfare plays: the walk ends in a still picture that
-# is neither the level nor the level choice.
-last=$(sum walk-22000)
-[ "$(sum walk-21000)" = "$last" ] || fail "the screen does not stand still after the level"
-[ "$last" != "$(sum level)" ] && [ "$last" != "$(sum choice-world)" ] || fail "no best-time screen"
+# The best-time screen shows over the stopped level while its fanfare (one second) plays, then closes, and
+# the next level starts within a few seconds.
+for f in "$d"/box-level.png "$d"/number-level.png; do
+    [ -s "$f" ] || fail "no picture $f"
+done
+same() { cmp -s "$d/$1-$2.png" "$d/$1-level.png"; }
+shown=
+closed=
+t=13000
+while [ $t -le $last_shot ]; do
+    if [ -z "$shown" ]; then
+        same box $t || shown=$t
+    elif [ -z "$closed" ] && same box $t; then
+        closed=$t
+    fi
+    t=$((t + 200))
+done
+[ -n "$shown" ] || fail "no best-time screen"
+[ "$(sum walk-$shown)" != "$(sum level)" ] && [ "$(sum walk-$shown)" != "$(sum choice-world)" ] ||
+    fail "no best-time screen over the level"
+[ -n "$closed" ] || fail "the best-time screen never closes (shown from $shown ms)"
+[ $((closed - shown)) -le 4000 ] || fail "the best-time screen closes $((closed - shown)) ms after it showed"
+[ $((shown + 200)) -ge $closed ] || [ "$(sum walk-$((shown + 200)))" = "$(sum walk-$shown)" ] ||
+    fail "the level does not stand still behind the best-time screen"
+next=
+t=$closed
+while [ $t -le $((closed + 3000)) ] && [ $t -le $last_shot ]; do
+    if [ -z "$next" ] && ! same number $t; then
+        next=$t
+    fi
+    t=$((t + 200))
+done
+[ -n "$next" ] || fail "no next level after the best-time screen closed at $closed ms"
