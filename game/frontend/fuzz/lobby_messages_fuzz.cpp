@@ -21,14 +21,11 @@
 namespace {
 
 bool Ready() {
-    platform::testing::ResetAll();
-    FileInit();
-    PathsInit();
-    if (MemHandleInit(256, 64) != 1) {
+    if (!fixtures::FuzzStartInUserDataFolder("lobby")) {
         return false;
     }
     InstallSmallLevelSets();
-    return fixtures::FuzzUserDataFolder("lobby");
+    return true;
 }
 
 } // namespace

@@ -22,13 +22,7 @@
 namespace {
 
 bool Ready() {
-    platform::testing::ResetAll();
-    FileInit();
-    PathsInit();
-    if (MemHandleInit(256, 64) != 1) {
-        return false;
-    }
-    return fixtures::FuzzUserDataFolder("chunk");
+    return fixtures::FuzzStartInUserDataFolder("chunk");
 }
 
 } // namespace
