@@ -7,6 +7,8 @@
 #include "engine/core/program.h"
 #include "engine/display/screen.h"
 #include "engine/display/sprite_pack.h"
+#include "engine/display/tile_layer.h"
+#include "engine/sound/music_selector.h"
 #include "game/session/game_core.h"
 #include "game/session/game_events.h"
 #include "game/session/main_loop.h"
@@ -16,6 +18,7 @@
 #include "game/world/item.h"
 #include "game/world/item_list.h"
 #include "game/world/level.h"
+#include "game/world/projection.h"
 #include "game/world/world.h"
 #include "game/world/world_hooks.h"
 
@@ -265,6 +268,13 @@ int GameViewStart() {
     SetViewRect(gView.rect);
     SetViewOrigin(LevelPixel{});
     GameViewResetNudge();
+    // The level's background repeats from level pixel (0, 0) whatever the scroll.
+    TileBackdropSetViewToLevel([](Point16 view) {
+        LevelPixel level;
+        ViewToLevelPixel(LevelPixel{view.x, view.y}, level);
+        return Point16{level.x, level.y};
+    });
+    TileBackdropSetEnabled(1);
     if constexpr (program::kGame) {
         StatusBarStart(gView.rect.left, gView.rect.bottom);
     }
@@ -294,6 +304,8 @@ void GameViewShutdown() {
     }
     DirtyRectDestroy(&gView.list);
     CanvasDestroy(&gView.buffer);
+    TileBackdropClose();
+    TileBackdropSetEnabled(0);
     gPass = DrawPass{};
     gView.started = false;
 }
@@ -798,7 +810,50 @@ void GameViewLevelStarted(World& world) {
     GameViewLevelDisplayStarts();
 }
 
+namespace {
+
+// The background is a sprite pack of one frame; its size is the tile the backdrop repeats.
+bool BuildLevelBackdrop(std::uint32_t pictureId) {
+    if (pictureId > 0xFFFF) {
+        return false;
+    }
+    const auto id = static_cast<std::uint16_t>(pictureId);
+    SpritePackHandle pack = SpritePackGet(id);
+    if (pack == 0) {
+        return false;
+    }
+    Rect16 frame{};
+    if (SpritePackFrameCount(pack) > 0) {
+        SpritePackFrameRect(frame, pack, 0, 0, 0, 0);
+    }
+    SpritePackRelease(&pack);
+    const int width = Rect16Width(frame);
+    const int height = Rect16Height(frame);
+    if (width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF) {
+        return false;
+    }
+    TileBackdropClose();
+    return TileBackdropOpen(id, static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height)) != 0;
+}
+
+void InstallLevelHooks() {
+    LevelHooks level = GetLevelHooks();
+    level.backdropEnabled = [] { return TileBackdropIsEnabled() != 0; };
+    level.buildBackdrop = BuildLevelBackdrop;
+    level.releaseBackdrop = [] { TileBackdropClose(); };
+    if constexpr (program::kGame) {
+        level.invalidateGold = [] { StatusBarInvalidateGold(); };
+        // A new level of the same world goes on with the track already playing; the menus, movies and the
+        // end of the game stop it.
+        level.startMusic = [](std::uint16_t) { PlayWorldMusic(); };
+    }
+    SetLevelHooks(level);
+}
+
+} // namespace
+
 void GameViewInstallGameHooks() {
+    InstallLevelHooks();
     GameCoreHooks& core = GetGameCoreHooks();
     core.startGameView = [] {
         if (GameViewStart() == 0) {

@@ -6,6 +6,7 @@
 #include "engine/core/program.h"
 #include "engine/core/resource_preloader.h"
 #include "engine/display/primitives.h"
+#include "engine/display/tile_layer.h"
 #include "engine/ui/app_startup.h"
 #include "game/world/character_list.h"
 #include "game/world/item.h"
@@ -723,8 +724,11 @@ CellPoint WorldPlayerStartCell(const World& world, int player) {
 namespace {
 
 void DrawWorldIn(World& world, const Rect16& rect, const CellPoint* a, const CellPoint* b) {
-    // The tiled backdrop draws itself over this once the backdrop layer is in.
-    FillRectIndex(rect, 0);
+    // Without a background picture in the backdrop, what lies behind the level is colour 0.
+    if (TileBackdropIsEnabled() == 0 || TileLayerRect(0) == Rect16{}) {
+        FillRectIndex(rect, 0);
+    }
+    TileBackdropFill(rect);
     if (world.level != nullptr) {
         const WorldHooks& hooks = GetWorldHooks();
         hooks.beginObjectDraw();

@@ -14,4 +14,8 @@ TEST_F(DemoViewEditorTest, TheYardFillsTheEditorsViewAndMatchesTheGolden) {
     golden::ExpectMatchesGolden("game_view_editor_frame", picture);
 }
 
+TEST_F(DemoViewEditorTest, TheLevelsBackgroundFillsTheViewBehindTheBlocks) {
+    ExpectTheBackgroundFillsTheView(GameViewRect());
+}
+
 } // namespace

@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include "engine/display/screen.h"
+#include "engine/display/tile_layer.h"
 #include "game/session/game_core.h"
 #include "game/session/game_events.h"
 #include "game/session/game_view.h"
 #include "game/session/main_loop.h"
 #include "game/session/status_bar.h"
+#include "game/world/level.h"
 #include "game/world/level_set.h"
 #include "game/world/world.h"
 #include "tools/demo/demo_world.h"
@@ -62,6 +64,36 @@ protected:
     static golden::Picture Frame() {
         GameViewUpdate();
         return golden::ReadCanvas(GetBackBuffer(), 640, 480);
+    }
+
+    // Behind the level lies its background picture, repeated over the whole view; another choice shows
+    // another picture, and a picture that does not exist falls back to the first.
+    void ExpectTheBackgroundFillsTheView(const Rect16& view) {
+        ASSERT_NE(world_->level, nullptr);
+        EXPECT_EQ(world_->level->background, 11000u);
+        EXPECT_NE(TileLayerRect(0), Rect16{}) << "the level start built the backdrop";
+        const golden::Picture first = Frame();
+        EXPECT_EQ(LitIn(first, view), Rect16Width(view) * Rect16Height(view)) << "no black left behind the blocks";
+        EXPECT_EQ(LevelSetBackground(*world_->level, 11001), 1);
+        EXPECT_EQ(world_->level->background, 11001u);
+        GameViewInvalidate();
+        const golden::Picture second = Frame();
+        EXPECT_NE(second.scanlines, first.scanlines);
+        EXPECT_EQ(LevelSetBackground(*world_->level, 11999), 1);
+        EXPECT_EQ(world_->level->background, 11000u);
+        GameViewInvalidate();
+        EXPECT_EQ(Frame().scanlines, first.scanlines);
+    }
+    static int LitIn(const golden::Picture& picture, const Rect16& rect) {
+        int lit = 0;
+        const std::size_t stride = 1 + std::size_t(picture.width) * 3;
+        for (int y = rect.top; y < rect.bottom; ++y) {
+            for (int x = rect.left; x < rect.right; ++x) {
+                const std::uint8_t* p = &picture.scanlines[std::size_t(y) * stride + 1 + std::size_t(x) * 3];
+                lit += (p[0] | p[1] | p[2]) != 0 ? 1 : 0;
+            }
+        }
+        return lit;
     }
 
     LevelSet* set_ = nullptr;

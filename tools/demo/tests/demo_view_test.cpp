@@ -29,6 +29,10 @@ TEST_F(DemoViewTest, TheYardFillsTheViewAboveTheBarAndMatchesTheGolden) {
     golden::ExpectMatchesGolden("game_view_frame", picture);
 }
 
+TEST_F(DemoViewTest, TheLevelsBackgroundFillsTheViewBehindTheBlocks) {
+    ExpectTheBackgroundFillsTheView(GameViewRect());
+}
+
 // The pictures come through the tables the World registers as its files open, as in the game: every
 // character and every gold of the yard finds its picture, and each is drawn where the view shows it.
 TEST_F(DemoViewTest, TheYardsCharactersAndGoldFindTheirPicturesThroughTheWorldsFiles) {

@@ -35,7 +35,7 @@ cat > "$d/script.txt" <<SCRIPT
 12700 WM_KEYDOWN 105 0          # Pad 9 (action 0) held: along the gold to the exit
 SCRIPT
 # Shots every 200 ms while the player walks, leaves, the best-time screen shows and the next level starts.
-# Beside each, two small parts: the top left corner of the best-time box (the level leaves it dark) and the
+# Beside each, two small parts: the top left corner of the best-time box and the
 # status bar's level number.
 t=13000
 while [ $t -le $last_shot ]; do
@@ -73,13 +73,16 @@ for f in "$d"/box-level.png "$d"/number-level.png; do
     [ -s "$f" ] || fail "no picture $f"
 done
 same() { cmp -s "$d/$1-$2.png" "$d/$1-level.png"; }
+# The level's background shows behind the box's corner and moves with the view, so the box is known by
+# its own picture (a shot of that corner while the screen showed).
+box_shown="$(dirname "$0")/golden/best_time_box.png"
 shown=
 closed=
 t=13000
 while [ $t -le $last_shot ]; do
     if [ -z "$shown" ]; then
-        same box $t || shown=$t
-    elif [ -z "$closed" ] && same box $t; then
+        cmp -s "$d/box-$t.png" "$box_shown" && shown=$t
+    elif [ -z "$closed" ] && ! cmp -s "$d/box-$t.png" "$box_shown"; then
         closed=$t
     fi
     t=$((t + 200))
