@@ -29,7 +29,7 @@ enum class ItemShape : std::uint8_t {
 };
 
 // An item pack: `frames` frames of the shape at the radius, the body in colours 1-3 by frame, a lit rim on
-// its left in colour 5, the hot spot at its bottom middle. `colours` holds at least six 5-5-5 colours.
+// its left in colour 5, its bottom middle on the floor of its cell. `colours` holds at least six 5-5-5 colours.
 std::vector<std::uint8_t> DemoItemPackBytes(ItemShape shape, int radius, int frames,
                                             std::vector<std::uint16_t> colours);
 

@@ -77,8 +77,8 @@ bool AddWorld(DemoData& data) {
     }
 
     // "BGrounds.KVX" and its picture 11000 come from the display's demo step (backdrops and thumbnails).
-    for (const char* file : {"Resource/GOA.KVX", "Resource/GMA.KVX", "Resource/GMG.KVX", "Resource/GFG.KVX",
-                             "Resource/GBA.KVX", "Resource/editor.KVX"}) {
+    // "GMG.KVX" and "GFG.KVX" come from the players' step.
+    for (const char* file : {"Resource/GOA.KVX", "Resource/GMA.KVX", "Resource/GBA.KVX", "Resource/editor.KVX"}) {
         data.AddResource(file, fixtures::MakeResource("Rdt", 1, EmptyTable(0)));
     }
     data.AddResource("Resource/GGPS.KVX", fixtures::MakeResource("Rdt", 20000, EmptyTable(0)));
