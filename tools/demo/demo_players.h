@@ -6,5 +6,6 @@ namespace demo {
 inline constexpr const char* kDemoPlayersFile = "Resource/GGPS.KVX";
 inline constexpr const char* kDemoPlayerAFile = "Resource/GMG.KVX";
 inline constexpr const char* kDemoPlayerBFile = "Resource/GFG.KVX";
+inline constexpr const char* kDemoLobbyFile = "Resource/UI.KVX";
 
 } // namespace demo

@@ -236,4 +236,42 @@ TEST(DemoPlayersTest, EveryThemeDressesThePlayersItsOwnWayAndNoneLooksLikeAMonk)
     }
 }
 
+// The lobby's character picture is frame 830 (PlayerA) or 831 (PlayerB) of the colour's pack, found before any
+// world file opens: each shows its character whole inside the picture's box, the two told apart.
+TEST(DemoPlayersTest, TheLobbyPicturesShowEachCharacterInEachColourInsideTheirBox) {
+    DemoResources resources(demo::kDemoPlayersFile, 20000);
+    ASSERT_TRUE(resources.Opened());
+    const ResourceFileRef lobby = resources.Open(demo::kDemoLobbyFile);
+    ASSERT_NE(lobby, 0u);
+    std::set<std::uint32_t> colourings;
+    for (std::uint16_t c = 0; c < fixtures::kPlayerColours; ++c) {
+        SCOPED_TRACE(c);
+        const auto id = static_cast<std::uint16_t>(fixtures::kPlayerColourPack + c);
+        EXPECT_TRUE(colourings.insert(ColourTable(id)).second);
+        SpritePackHandle pack = SpritePackGet(id);
+        ASSERT_NE(pack, 0u);
+        ASSERT_EQ(SpritePackFrameCount(pack), fixtures::kLobbyPictureB + 1);
+        int inside[2] = {0, 0};
+        int outside = 0;
+        for (std::uint16_t frame : {fixtures::kLobbyPictureA, fixtures::kLobbyPictureB}) {
+            for (int y = -20; y < 60; ++y) {
+                for (int x = -20; x < 60; ++x) {
+                    if (SpritePackHitTest(std::int16_t(x), std::int16_t(y), pack, frame, 0, 0, 0) == 0) {
+                        continue;
+                    }
+                    const bool in =
+                        x >= 0 && y >= 0 && x < fixtures::kLobbyPictureSize && y < fixtures::kLobbyPictureSize;
+                    in ? ++inside[frame - fixtures::kLobbyPictureA] : ++outside;
+                }
+            }
+        }
+        EXPECT_GT(inside[0], 100);
+        EXPECT_GT(inside[1], 100);
+        EXPECT_EQ(outside, 0);
+        EXPECT_NE(Silhouette(id, fixtures::kLobbyPictureA), Silhouette(id, fixtures::kLobbyPictureB));
+        SpritePackRelease(&pack);
+    }
+    CloseResourceFileRef(lobby);
+}
+
 } // namespace
