@@ -3,6 +3,8 @@
 // bomb's states from lying through armed, falling and landing.
 #include "tools/demo/demo_items.h"
 
+#include <algorithm>
+
 #include "tools/demo/demo_data.h"
 #include "tools/fixtures/anim_tables.h"
 #include "tools/fixtures/xpk_writer.h"
@@ -72,10 +74,14 @@ fixtures::XpkPack ShapePack(ItemShape shape, int radius, int frames, std::vector
             }
             rows.push_back(row);
         }
-        fixtures::XpkFrame f = fixtures::XpkFrameFromPixels(fixtures::kXpkByteCoded, rows);
-        f.hotX = static_cast<std::int16_t>(radius);
-        f.hotY = static_cast<std::int16_t>(size - 1);
-        pack.frames.push_back(f);
+        // Items are drawn at their cell's projected point, as characters are: the shape lies on the floor of
+        // the cell, the middle of its lowest row there (some shapes leave the square's bottom rows empty).
+        int lowest = size - 1;
+        while (lowest > 0 && std::all_of(rows[std::size_t(lowest)].begin(), rows[std::size_t(lowest)].end(),
+                                         [](const P& p) { return p.kind == P::kSkip; })) {
+            --lowest;
+        }
+        pack.frames.push_back(fixtures::XpkStandingFrame(fixtures::kXpkByteCoded, rows, radius, lowest));
     }
     return pack;
 }

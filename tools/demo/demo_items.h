@@ -7,8 +7,9 @@
 namespace demo {
 
 inline constexpr const char* kDemoItemsFile = "Resource/GOG.KVX";
-// Image-info table 4: the second of the two tables the World registers when it opens "GOG.KVX".
-inline constexpr std::uint16_t kDemoItemTable = 100;
+// Image-info table 4 ('Rdt' 7000): the World registers it with the skin table when it opens "GOG.KVX". The
+// file's lower id, 100, is the first table of the registry and holds the skins the editor's palette lists.
+inline constexpr std::uint16_t kDemoItemTable = 7000;
 inline constexpr std::uint16_t kDemoGoldPack = 1150;
 // One pack per blast pattern: the bomb's picture is this id + pattern - 1.
 inline constexpr std::uint16_t kDemoBombPack = 1160;
@@ -29,7 +30,7 @@ enum class ItemShape : std::uint8_t {
 };
 
 // An item pack: `frames` frames of the shape at the radius, the body in colours 1-3 by frame, a lit rim on
-// its left in colour 5, the hot spot at its bottom middle. `colours` holds at least six 5-5-5 colours.
+// its left in colour 5, its bottom middle on the floor of its cell. `colours` holds at least six 5-5-5 colours.
 std::vector<std::uint8_t> DemoItemPackBytes(ItemShape shape, int radius, int frames,
                                             std::vector<std::uint16_t> colours);
 

@@ -37,6 +37,8 @@ constexpr BlockStyle Shaded(std::uint16_t base, BlockFace face, BlockCut cut) {
 }
 
 constexpr BlockFace kP = BlockFace::kPlain;
+using H = fixtures::PlayerHeadgear;
+using B = fixtures::PlayerBuild;
 
 // A theme's blocks in skin order: solid, brick, ladder, bar, and the hidden ladder in the ladder's shade.
 constexpr std::array<BlockStyle, 5> Blocks(std::uint16_t stone, std::uint16_t brick, std::uint16_t ladder,
@@ -56,7 +58,8 @@ const DemoTheme kThemes[kDemoThemeCount] = {
      Rgb(10, 6, 16),
      Rgb(31, 28, 10),
      330.0,
-     ThemeWave::kSine},
+     ThemeWave::kSine,
+     {H::kBeret, B::kCoat, Rgb(20, 2, 6), Rgb(6, 6, 8), Rgb(28, 26, 20)}},
     // 1: a toy box: pink dots, lime checks, crosses
     {Blocks(Rgb(28, 14, 22), Rgb(16, 28, 6), Rgb(31, 18, 2), Rgb(6, 26, 28), BlockFace::kDots, BlockFace::kChecker),
      ItemShape::kPlus,
@@ -66,7 +69,8 @@ const DemoTheme kThemes[kDemoThemeCount] = {
      Rgb(31, 10, 20),
      Rgb(6, 31, 6),
      523.0,
-     ThemeWave::kSquare},
+     ThemeWave::kSquare,
+     {H::kSpikes, B::kBroad, Rgb(31, 16, 0), Rgb(6, 20, 31), Rgb(31, 10, 24)}},
     // 2: pipes: striped steel, rings
     {Blocks(Rgb(14, 18, 22), Rgb(8, 12, 20), Rgb(20, 22, 24), Rgb(24, 24, 26), BlockFace::kStripes,
             BlockFace::kStripes),
@@ -77,7 +81,8 @@ const DemoTheme kThemes[kDemoThemeCount] = {
      Rgb(6, 10, 18),
      Rgb(20, 28, 31),
      196.0,
-     ThemeWave::kSaw},
+     ThemeWave::kSaw,
+     {H::kHelmet, B::kPlain, Rgb(22, 24, 26), Rgb(8, 10, 16), Rgb(0, 20, 31)}},
     // 3: another planet: waving green and violet, crescents
     {Blocks(Rgb(10, 24, 12), Rgb(18, 8, 24), Rgb(4, 28, 20), Rgb(24, 30, 8), BlockFace::kWaves, BlockFace::kWaves),
      ItemShape::kCrescent,
@@ -87,7 +92,8 @@ const DemoTheme kThemes[kDemoThemeCount] = {
      Rgb(14, 4, 20),
      Rgb(10, 31, 10),
      440.0,
-     ThemeWave::kTriangle},
+     ThemeWave::kTriangle,
+     {H::kAntenna, B::kSlim, Rgb(10, 31, 10), Rgb(14, 4, 20), Rgb(31, 31, 8)}},
     // 4: a forest: grained moss and mud, bamboo ladders, ovals
     {Blocks(Rgb(10, 18, 6), Rgb(18, 12, 6), Rgb(22, 24, 8), Rgb(6, 20, 4), BlockFace::kGrain, BlockFace::kGrain),
      ItemShape::kOval,
@@ -97,7 +103,8 @@ const DemoTheme kThemes[kDemoThemeCount] = {
      Rgb(8, 14, 4),
      Rgb(28, 20, 8),
      247.0,
-     ThemeWave::kSine},
+     ThemeWave::kSine,
+     {H::kBandana, B::kPlain, Rgb(26, 6, 2), Rgb(20, 16, 8), Rgb(10, 18, 6)}},
     // 5: a building site: the plain grey blocks and round coins of the first demo levels
     {std::array<BlockStyle, 5>{{{0x4A52, 0x318C, 0x2108, 0, kP, BlockCut::kSolid},
                                 {0x5A0A, 0x4106, 0x2884, 0, kP, BlockCut::kSolid},
@@ -111,7 +118,8 @@ const DemoTheme kThemes[kDemoThemeCount] = {
      0x4A52,
      0x7FE0,
      262.0,
-     ThemeWave::kSquare},
+     ThemeWave::kSquare,
+     {H::kHardHat, B::kBroad, Rgb(31, 28, 0), Rgb(6, 10, 22), Rgb(31, 14, 0)}},
     // 6: a machine room: riveted iron and brass, hexagonal nuts
     {Blocks(Rgb(12, 12, 13), Rgb(24, 18, 6), Rgb(24, 12, 6), Rgb(18, 18, 18), BlockFace::kRivets, BlockFace::kRivets),
      ItemShape::kHexagon,
@@ -121,7 +129,8 @@ const DemoTheme kThemes[kDemoThemeCount] = {
      Rgb(16, 10, 4),
      Rgb(26, 26, 26),
      147.0,
-     ThemeWave::kSaw},
+     ThemeWave::kSaw,
+     {H::kCap, B::kSlim, Rgb(10, 10, 12), Rgb(16, 10, 4), Rgb(26, 20, 6)}},
     // 7: a shopping hall: white and teal tiles, square tokens
     {Blocks(Rgb(28, 28, 27), Rgb(4, 20, 20), Rgb(24, 26, 28), Rgb(26, 6, 6), BlockFace::kTiles, BlockFace::kTiles),
      ItemShape::kSquare,
@@ -131,7 +140,8 @@ const DemoTheme kThemes[kDemoThemeCount] = {
      Rgb(4, 16, 18),
      Rgb(31, 31, 31),
      392.0,
-     ThemeWave::kSine},
+     ThemeWave::kSine,
+     {H::kNone, B::kCoat, Rgb(4, 16, 18), Rgb(26, 26, 26), Rgb(4, 20, 20)}},
     // 8: the opening: checkered night blue, triangles
     {Blocks(Rgb(6, 8, 20), Rgb(14, 4, 18), Rgb(20, 20, 30), Rgb(28, 28, 10), BlockFace::kChecker, BlockFace::kChecker),
      ItemShape::kTriangle,
@@ -141,7 +151,8 @@ const DemoTheme kThemes[kDemoThemeCount] = {
      Rgb(4, 4, 14),
      Rgb(28, 28, 31),
      294.0,
-     ThemeWave::kTriangle},
+     ThemeWave::kTriangle,
+     {H::kTopHat, B::kCoat, Rgb(2, 2, 6), Rgb(4, 4, 10), Rgb(28, 28, 31)}},
     // 9: the closing credits: red and gold brick, tall drops
     {Blocks(Rgb(22, 6, 6), Rgb(26, 20, 6), Rgb(28, 26, 20), Rgb(30, 30, 30), BlockFace::kBricks, BlockFace::kBricks),
      ItemShape::kTall,
@@ -151,7 +162,8 @@ const DemoTheme kThemes[kDemoThemeCount] = {
      Rgb(20, 2, 2),
      Rgb(31, 24, 0),
      349.0,
-     ThemeWave::kSquare},
+     ThemeWave::kSquare,
+     {H::kCrown, B::kBroad, Rgb(31, 26, 0), Rgb(20, 2, 2), Rgb(31, 31, 31)}},
 };
 
 // Solid and brick blocks are plain blocks; ladders, the bar and the hidden ladder are drawn see-through.
@@ -178,6 +190,9 @@ void AddGraphics(DemoData& data, const DemoTheme& theme, const std::string& file
     for (int pattern = 0; pattern < kDemoBombPatterns; ++pattern) {
         data.AddResource(file, fixtures::MakeResource("XPK", static_cast<std::uint16_t>(kDemoBombPack + pattern),
                                                       DemoItemPackBytes(ItemShape::kDisc, 4 + pattern, 3, bomb)));
+    }
+    for (fixtures::PackedResource& r : fixtures::PlayerOutfitResources(theme.players)) {
+        data.AddResource(file, std::move(r));
     }
     for (int v = 0; v < fixtures::kMonkVariants; ++v) {
         data.AddResource(file,

@@ -2,7 +2,7 @@
 
 // What the themes step of the demo data holds: for each of the ten world themes its graphics file
 // "<stem>G.KVX" (both programs: the block pictures, their loops and image-info table 1000, and the theme's
-// own gold, bombs and Monk colourings, which stand in for the common ones while the theme is open) and
+// own gold, bombs, players and Monk colourings, which stand in for the common ones while the theme is open) and
 // its second file "<stem>A.KVX" (the game: the theme's own sounds for blasts, the fuse and the Monk's
 // grumble). Every theme shares the drawing code; each has its own colours, face patterns and shapes.
 #include <array>
@@ -13,6 +13,7 @@
 #include "tools/demo/demo_items.h"
 #include "tools/demo/demo_volumes.h"
 #include "tools/fixtures/anim_tables.h"
+#include "tools/fixtures/player_animations.h"
 
 namespace demo {
 
@@ -34,6 +35,7 @@ struct DemoTheme {
     std::uint16_t monkCord;
     double soundHz;
     ThemeWave wave;
+    fixtures::PlayerOutfit players; // the players' pictures and colourings
 };
 
 const DemoTheme& DemoThemeAt(int theme);

@@ -451,13 +451,15 @@ TEST_F(PlayerRulesTest, UnderTheKindNineteenEffectTheColourCyclesAndHurtsAreCoun
     SpriteVariantSet(p, 1);
     PlayerSetItem19Effect(p, true);
     std::set<int> shown;
-    for (int i = 0; i < 8; ++i) {
+    std::set<int> colours;
+    for (int i = 0; i < 2 * fixtures::kPlayerColours; ++i) {
         p.Update(0);
         shown.insert(p.index);
+        colours.insert(i % fixtures::kPlayerColours);
         EXPECT_EQ(p.GetSpriteVariant(), 1);
     }
-    // Colours 0-3 have packs; past the last the base pack is shown again.
-    EXPECT_EQ(shown, (std::set<int>{0, 1, 2, 3}));
+    // Every colour has its pack; past the last the base pack is shown again.
+    EXPECT_EQ(shown, colours);
     PlayerSetItem19Effect(p, false);
     EXPECT_EQ(p.index, 1);
 }

@@ -1,11 +1,14 @@
 #include "tools/demo/demo_items.h"
 
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "engine/display/sprite_pack.h"
 #include "game/world/cell_point.h"
 #include "game/world/item_kinds.h"
 #include "tools/demo/tests/demo_resources.h"
+#include "tools/demo/tests/standing_frame.h"
 
 namespace {
 
@@ -46,6 +49,18 @@ TEST(DemoItemsTest, GoldAndBombsFindTheirPicturesAndPlayTheirStates) {
         }
         DeleteItemRef(gold);
     }
+}
+
+// Items are drawn at their cell's projected point, as characters are: the gold and every bomb, the common
+// ones and each theme's, lie on the floor of their cell rather than beside it.
+TEST(DemoItemsTest, GoldAndBombsLieOnTheFloorOfTheirCell) {
+    DemoResources resources(demo::kDemoItemsFile, demo::kDemoItemTable);
+    ASSERT_TRUE(resources.Opened());
+    std::vector<std::uint16_t> packs = {demo::kDemoGoldPack};
+    for (int pattern = 0; pattern < demo::kDemoBombPatterns; ++pattern) {
+        packs.push_back(static_cast<std::uint16_t>(demo::kDemoBombPack + pattern));
+    }
+    standing::ExpectOnTheFloorInEveryTheme(resources, packs);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "engine/core/byte_stream.h"
 #include "engine/core/chunk_stream.h"
@@ -52,10 +53,13 @@ TEST(DemoMonksTest, TheMonkFindsItsSequencesPictureAndAColouringForEveryViewMode
     DemoResources resources("Resource/GBG.KVX", 40000);
     ASSERT_TRUE(resources.Opened());
     Monk monk;
-    for (std::uint32_t state : {1000u, 1003u, 101u, 302u, 700u, 808u}) {
+    // Each facing has its picture; the Monk's arrival faces +y.
+    const std::pair<std::uint32_t, std::uint32_t> states[] = {{1000, 0}, {1003, 3}, {101, 1},
+                                                              {302, 2},  {700, 0},  {808, 1}};
+    for (const auto& [state, facing] : states) {
         ASSERT_EQ(monk.SetAnimation(state, 0, kAnimForward, 0), 1) << state;
         EXPECT_NE(monk.sequence, nullptr) << state;
-        EXPECT_EQ(monk.LookUpImage(), fixtures::kMonkPicture) << state;
+        EXPECT_EQ(monk.LookUpImage(), fixtures::kMonkPicture + facing) << state;
         EXPECT_NE(monk.spritePack, 0u) << state;
     }
     for (std::uint16_t mode : {kMonkSeesInRange, kMonkSeesAll, kMonkSeesNothing}) {

@@ -44,6 +44,12 @@ public:
 
     // The file opened and its table registered.
     bool Opened() const { return opened_; }
+    // Opens another file of the same data on top of the chain (its resources found before the others'),
+    // for the caller to close; 0 when it cannot be opened.
+    ResourceFileRef Open(const std::string& file) const {
+        const std::string path = dir_.Path() + "/" + file;
+        return OpenResourceFileRef(path.c_str(), 0);
+    }
 
 private:
     fixtures::TempDir dir_;

@@ -20,12 +20,20 @@ TEST_F(DemoThemesTest, AThemeChangedUnderARunningLevelShowsTheNewThemesLook) {
 
 using DemoThemeViewTest = DemoViewFrame;
 
+// The yard loaded as a level of each theme: the game changes the theme only with the level, so the players
+// placed at its start wear the theme's outfit.
 TEST_F(DemoThemeViewTest, TheYardInEachThemeShowsItsBlocksGoldAndCharactersAsALevelOfThatThemeDoes) {
     std::set<std::uint32_t> looks;
     for (int theme = 0; theme < demo::kDemoThemeCount; ++theme) {
         const std::string stem = WorldThemeStem(theme);
         SCOPED_TRACE(stem);
-        ASSERT_EQ(WorldSetTheme(*world_, theme), 1);
+        const std::string yard = theme_walk::WriteThemeLevel(dir_.Path(), theme, fixtures::DemoWideLevel());
+        ASSERT_EQ(WorldLoadLevelFile(*world_, yard.c_str()), 1);
+        ASSERT_EQ(WorldStartLevel(*world_), 1);
+        EXPECT_EQ(world_->theme, theme);
+        GameViewFollowCell(kYardMiddle);
+        SetLevelSeconds(75);
+        StatusBarTimeChanged();
         const golden::Picture changed = Frame();
         EXPECT_TRUE(looks.insert(golden::Checksum(changed.scanlines)).second) << "looks like an earlier theme";
         golden::ExpectMatchesGolden("theme_" + stem, changed);
