@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <vector>
 
 #include "engine/core/byte_stream.h"
 #include "engine/core/resource_preloader.h"
@@ -19,6 +20,7 @@
 #include "game/session/player_table.h"
 #include "game/session/session_roster.h"
 #include "game/world/anim_transitions.h"
+#include "game/world/change_record.h"
 #include "game/world/image_info.h"
 #include "game/world/level_file.h"
 #include "game/world/level_set.h"
@@ -100,9 +102,21 @@ void FillWorldView() {
     SetWorldViewHooks(h);
 }
 
+// The sound records of a 603 payload, in their travelling form, for the positional sounds.
+void PlayWorldSounds(const ChangeRecord* records, int count) {
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(static_cast<std::size_t>(count) * kChangeRecordSize);
+    for (int i = 0; i < count; ++i) {
+        const auto one = ChangeRecordBytes(records[i]);
+        bytes.insert(bytes.end(), one.begin(), one.end());
+    }
+    PlaySoundRecordBytes(bytes, static_cast<std::uint32_t>(count));
+}
+
 // The standings travel as each player character's kill table: eight u16 in the messages' byte order.
 void FillNetDispatch() {
     NetDispatchHooks h = GetNetDispatchHooks();
+    h.playSounds = PlayWorldSounds;
     h.getKillTable = [](std::uint16_t id, std::uint8_t* out) {
         const Player* player = SessionFindPlayerCharacter(id);
         if (player == nullptr) {
