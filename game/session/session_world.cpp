@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "engine/core/byte_stream.h"
+#include "engine/core/program.h"
 #include "engine/core/resource_preloader.h"
 #include "engine/sound/positional_sounds.h"
 #include "engine/sound/sound_set.h"
 #include "engine/sound/streamed_sound.h"
+#include "engine/ui/app_startup.h"
 #include "game/session/game_core.h"
 #include "game/session/game_events.h"
 #include "game/session/main_loop.h"
@@ -94,11 +96,22 @@ void FillWorldRoster() {
 }
 
 // A client's host waits for every client's report before anyone plays the level, and what was queued for
-// the level before goes with it.
+// the level before goes with it. While a theme's files load, the sounds, the caches and the session keep
+// being served. A level that goes takes its sounds with it, and the chat entry it closed gives the menus
+// bit back, unless a menu screen holds it for its own pump.
 void FillWorldView() {
     WorldViewHooks h = GetWorldViewHooks();
     h.sendLevelLoaded = [] { NetSendLevelLoaded(); };
     h.flushNetQueues = [] { NetFlushQueues(); };
+    h.pumpBackground = [] { ServiceBackgroundTasks(); };
+    if constexpr (program::kGame) {
+        h.clearPositionalSounds = [] { ClearPositionalSounds(); };
+        h.closeChatTyping = [] {
+            if (GetUiMode() != kUiModeOn) {
+                ClearRunFlags(kRunMenus);
+            }
+        };
+    }
     SetWorldViewHooks(h);
 }
 

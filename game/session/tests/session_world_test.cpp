@@ -84,4 +84,46 @@ TEST_F(SessionWorldTest, AClientPlaysTheSoundRecordsTheHostSent) {
     EXPECT_EQ(Count(), 0);
 }
 
+TEST_F(SessionWorldTest, ALevelThatGoesTakesItsSoundsAlong) {
+    ASSERT_EQ(Play({{2, 12, 10, 0, kSound, kSoundActionPlay, 0}}), 1);
+    const std::uint32_t effect = At(0).effect;
+    WorldFreeObjectLists(*world_);
+    EXPECT_EQ(Count(), 0);
+    EXPECT_EQ(IsSoundEffectPlaying(effect), 0);
+    EXPECT_TRUE(HasPositionalSounds()) << "the list stays for the next level";
+}
+
+// The chat entry holds the menus bit while play runs; a menu screen over the game holds it for its own pump.
+TEST_F(SessionWorldTest, ALevelThatGoesGivesTheChatsMenusBitBackButNotAMenuScreens) {
+    struct Case {
+        bool menuScreen;
+        std::uint16_t flags;
+        std::uint16_t after;
+    };
+    for (const Case& c : {Case{false, kRunFlagsPlaying | kRunMenus, kRunFlagsPlaying},
+                          Case{true, kRunFlagsNetworkMenus, kRunFlagsNetworkMenus}}) {
+        SCOPED_TRACE(c.menuScreen);
+        if (c.menuScreen) {
+            UiModeOn();
+        }
+        WorldSetChatEntryOpen(*world_, 1);
+        SetRunFlags(c.flags);
+        WorldFreeObjectLists(*world_);
+        EXPECT_EQ(world_->chat.open, 0);
+        EXPECT_EQ(GetRunFlags(), c.after);
+    }
+}
+
+// While a theme's files load, the shell's background pass keeps the sounds and the session served.
+TEST_F(SessionWorldTest, WaitingForAThemeRunsTheBackgroundPass) {
+    static int pumps = 0;
+    pumps = 0;
+    GetAppLayers().netPump = [] {
+        ++pumps;
+        return 0;
+    };
+    GetWorldViewHooks().pumpBackground();
+    EXPECT_EQ(pumps, 1);
+}
+
 } // namespace
