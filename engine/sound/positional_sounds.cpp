@@ -531,6 +531,17 @@ void FadeOutPositionalSounds() {
     }
 }
 
+void ClearPositionalSounds() {
+    PositionalSoundList* list = List();
+    if (list == nullptr) {
+        return;
+    }
+    while (list->count > 0) {
+        Unregister(*list->Get(list->count - 1));
+        list->Delete(list->count - 1);
+    }
+}
+
 double SoundDistance(const SoundCell& listener, const SoundCell& cell) {
     const std::int64_t dx = static_cast<std::int64_t>(cell.x) - listener.x;
     const std::int64_t dy = static_cast<std::int64_t>(cell.y) - listener.y;

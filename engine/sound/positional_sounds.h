@@ -187,6 +187,8 @@ void ForgetPositionalSoundOwner(const void* owner);
 
 // Every playing sound fades out over the fader's default time (the main window closing).
 void FadeOutPositionalSounds();
+// Every sound stops and goes, out of its owner's emitter; the list and the listener stay for the next level.
+void ClearPositionalSounds();
 
 // Cells from the listener to the sound; the squares are summed in 64 bits.
 double SoundDistance(const SoundCell& listener, const SoundCell& cell);

@@ -19,9 +19,6 @@
 
 namespace {
 
-constexpr std::uint16_t kUiModeOn = 1;
-constexpr std::uint16_t kUiModeOff = 2;
-
 GameEventHooks gHooks;
 std::uint16_t gUiMode = 0;
 std::uint16_t gSavedFlags = 0;

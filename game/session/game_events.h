@@ -73,7 +73,9 @@ GameEventHooks& GetGameEventHooks();
 // handled is kept for the next pass.
 int DispatchGameEvent();
 
-// 0 at load, 1 on, 2 off.
+inline constexpr std::uint16_t kUiModeOn = 1;
+inline constexpr std::uint16_t kUiModeOff = 2;
+// 0 at load, kUiModeOn or kUiModeOff.
 std::uint16_t GetUiMode();
 void UiModeOn();
 void UiModeOff();

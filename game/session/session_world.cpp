@@ -2,12 +2,15 @@
 
 #include <array>
 #include <cstring>
+#include <vector>
 
 #include "engine/core/byte_stream.h"
+#include "engine/core/program.h"
 #include "engine/core/resource_preloader.h"
 #include "engine/sound/positional_sounds.h"
 #include "engine/sound/sound_set.h"
 #include "engine/sound/streamed_sound.h"
+#include "engine/ui/app_startup.h"
 #include "game/session/game_core.h"
 #include "game/session/game_events.h"
 #include "game/session/main_loop.h"
@@ -19,6 +22,7 @@
 #include "game/session/player_table.h"
 #include "game/session/session_roster.h"
 #include "game/world/anim_transitions.h"
+#include "game/world/change_record.h"
 #include "game/world/image_info.h"
 #include "game/world/level_file.h"
 #include "game/world/level_set.h"
@@ -92,17 +96,40 @@ void FillWorldRoster() {
 }
 
 // A client's host waits for every client's report before anyone plays the level, and what was queued for
-// the level before goes with it.
+// the level before goes with it. While a theme's files load, the sounds, the caches and the session keep
+// being served. A level that goes takes its sounds with it, and the chat entry it closed gives the menus
+// bit back, unless a menu screen holds it for its own pump.
 void FillWorldView() {
     WorldViewHooks h = GetWorldViewHooks();
     h.sendLevelLoaded = [] { NetSendLevelLoaded(); };
     h.flushNetQueues = [] { NetFlushQueues(); };
+    h.pumpBackground = [] { ServiceBackgroundTasks(); };
+    if constexpr (program::kGame) {
+        h.clearPositionalSounds = [] { ClearPositionalSounds(); };
+        h.closeChatTyping = [] {
+            if (GetUiMode() != kUiModeOn) {
+                ClearRunFlags(kRunMenus);
+            }
+        };
+    }
     SetWorldViewHooks(h);
+}
+
+// The sound records of a 603 payload, in their travelling form, for the positional sounds.
+void PlayWorldSounds(const ChangeRecord* records, int count) {
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(static_cast<std::size_t>(count) * kChangeRecordSize);
+    for (int i = 0; i < count; ++i) {
+        const auto one = ChangeRecordBytes(records[i]);
+        bytes.insert(bytes.end(), one.begin(), one.end());
+    }
+    PlaySoundRecordBytes(bytes, static_cast<std::uint32_t>(count));
 }
 
 // The standings travel as each player character's kill table: eight u16 in the messages' byte order.
 void FillNetDispatch() {
     NetDispatchHooks h = GetNetDispatchHooks();
+    h.playSounds = PlayWorldSounds;
     h.getKillTable = [](std::uint16_t id, std::uint8_t* out) {
         const Player* player = SessionFindPlayerCharacter(id);
         if (player == nullptr) {

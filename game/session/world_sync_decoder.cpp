@@ -71,10 +71,10 @@ bool OnGrid(const Level& level, const CellPoint& cell) {
     return bytes > 0 && bytes <= kOccupancyMaxBytes;
 }
 
-void ReloadImage(ImageElement& element, std::uint32_t imageId) {
-    element.animationId = imageId;
-    element.ImageTable();
-    element.LoadImage(imageId);
+// A record names the animation; the picture shown is the one the element's image-info table gives for it.
+void ReloadImage(ImageElement& element, std::uint32_t animationId) {
+    element.animationId = animationId;
+    ImageElementRefreshImage(element);
 }
 
 // ---- characters ----

@@ -487,7 +487,6 @@ void WorldFreeObjectLists(World& world) {
     DeleteLevel(world.ownedLevel);
     if constexpr (program::kGame) {
         gView.clearPositionalSounds();
-        gView.clearPathPool();
         PathSearchGridDestroy();
         PathNodePoolClear();
     }

@@ -139,7 +139,6 @@ struct WorldViewHooks {
     void (*flushNetQueues)() = [] {};
     void (*sendLevelLoaded)() = [] {};
     void (*clearPositionalSounds)() = [] {};
-    void (*clearPathPool)() = [] {};
     void (*placePlayers)(World& world) = [](World&) {};
     // The Monks of the level's character list come to life in the World.
     void (*spawnMonks)(World& world) = [](World&) {};

@@ -405,6 +405,22 @@ TEST_F(PositionalSoundsTest, WindowCloseFadesThePlayingSoundsOut) {
     EXPECT_EQ(Find(kLoop)->effect, PlaceholderEffect(kLoop));
 }
 
+TEST_F(PositionalSoundsTest, ClearingStopsEverySoundAndKeepsTheListForTheNextLevel) {
+    FakeEmitter volume;
+    world.Place(volume, kSoundOwnerVolume, {12, 10, 0});
+    ASSERT_EQ(Play({Rec(kOneShot, 12, 10, kSoundActionPlayKeep), Rec(kLoop, 30, 10)}), 1);
+    ASSERT_EQ(Count(), 2);
+    const std::uint32_t effect = Find(kOneShot)->effect;
+    ClearPositionalSounds();
+    EXPECT_EQ(Count(), 0);
+    EXPECT_TRUE(volume.entries.empty());
+    EXPECT_EQ(IsSoundEffectPlaying(effect), 0);
+    ASSERT_EQ(Play({Rec(kOneShot, 11, 10)}), 1);
+    EXPECT_EQ(Count(), 1);
+    DestroyPositionalSounds();
+    ClearPositionalSounds(); // without the list: nothing
+}
+
 TEST_F(PositionalSoundsTest, WithoutTheListEverythingDoesNothing) {
     DestroyPositionalSounds();
     EXPECT_FALSE(HasPositionalSounds());

@@ -9,6 +9,7 @@
 #include "game/world/item.h"
 #include "game/world/item_kinds.h"
 #include "game/world/item_list.h"
+#include "game/world/tests/volume_data.h"
 #include "game/world/tests/world_resources.h"
 #include "game/world/volume.h"
 #include "game/world/volume_map.h"
@@ -288,3 +289,39 @@ TEST_F(WorldSyncDecoderTest, NoWorldNoLevelWalksButChangesNothing) {
 }
 
 } // namespace
+
+// A skin record names the animation; the skin shows the picture that animation's table-6 record names.
+TEST_F(WorldSyncDecoderTest, ASkinRecordShowsThePictureItsAnimationLooksUp) {
+    auto pack = [](std::size_t frames) {
+        fixtures::XpkPack p;
+        p.colours = {0x7FFF};
+        const fixtures::XpkPixel pixel{fixtures::XpkPixel::kOpaque, 0, 0};
+        p.frames.assign(frames, fixtures::XpkFrameFromPixels(fixtures::kXpkByteCoded, {{pixel}}));
+        return fixtures::WriteXpk(p);
+    };
+    OpenResources({
+        fixtures::MakeResource("Rdt", volume_data::kTable,
+                               fixtures::WriteRdt(6, {volume_data::SkinRecord(1000, 7000, 0, 0x3F),
+                                                      volume_data::SkinRecord(1001, 7001, 0, 0x3F)})),
+        fixtures::MakeResource("XPK", 7000, pack(1)),
+        fixtures::MakeResource("XPK", 7001, pack(2)),
+    });
+    ASSERT_EQ(NewImageInfoRegistry(1, 20, 10), 1);
+    ASSERT_EQ(ImageInfoRegistryAddFile(volume_data::kTable), 1);
+    NetSetMode(2);
+    Volume* v = PlaceVolume();
+    struct Step {
+        std::uint32_t type;
+        std::uint16_t animation;
+        std::uint16_t frames; // of the picture the skin shows
+    };
+    for (const Step& s : std::vector<Step>{{600, 1000, 1}, {602, 1001, 2}, {602, 1000, 1}}) {
+        SCOPED_TRACE(testing::Message() << s.type << " " << s.animation);
+        EXPECT_EQ(Apply(s.type, fixtures::SkinSyncBytes({0, kSpec, s.animation, 1, 0, 0, 3})), 1);
+        VolumeSkin* skin = VolumeFindSkin(*v, 1, 3);
+        ASSERT_NE(skin, nullptr);
+        EXPECT_EQ(skin->animationId, s.animation);
+        ASSERT_NE(skin->spritePack, 0);
+        EXPECT_EQ(SpritePackFrameCount(skin->spritePack), s.frames);
+    }
+}

@@ -10,6 +10,7 @@
 #include "game/world/item_kinds.h"
 #include "game/world/monk.h"
 #include "game/world/object_factory.h"
+#include "game/world/path_search.h"
 #include "game/world/tests/world_resources.h"
 #include "game/world/volume.h"
 #include "game/world/world_hooks.h"
@@ -327,6 +328,28 @@ TEST_F(WorldTest, TheItemBoxWalkVisitsTheBoxAndDeletesMarkedItemsOnTheWay) {
         },
         &calls);
     EXPECT_EQ(calls, 1);
+}
+
+// A level that goes takes the route search's nodes and grid with it, and the view hears of it after its
+// chat entry closed: the next level starts with nothing of the last one's.
+TEST_F(WorldTest, ALevelChangeEmptiesTheRouteSearchAndTellsTheViewAfterTheChatCloses) {
+    static std::vector<std::string> calls;
+    calls.clear();
+    WorldViewHooks view = GetWorldViewHooks();
+    view.closeChatTyping = [] { calls.push_back(GetWorld()->chat.open != 0 ? "chat still open" : "chat typing"); };
+    view.clearPositionalSounds = [] { calls.push_back("sounds"); };
+    SetWorldViewHooks(view);
+    ASSERT_EQ(WorldNewLevel(*world_), 1);
+    WorldSetChatEntryOpen(*world_, 1);
+    PathSearchGridCreate(CellPoint{9, 0, 3}, CellPoint{0, 9, 0});
+    ASSERT_TRUE(PathNodePush(PathNode{}));
+    calls.clear();
+    ASSERT_EQ(WorldNewLevel(*world_), 1);
+    EXPECT_EQ(GetPathNodePool().count, 0);
+    EXPECT_EQ(GetPathSearchGrid(), nullptr);
+    EXPECT_EQ(world_->chat.open, 0);
+    EXPECT_EQ(calls, (std::vector<std::string>{"chat typing", "sounds", "sounds"}))
+        << "the lists' sounds go as they are freed and again before the new ones are made";
 }
 
 TEST_F(WorldTest, AThemeChangeOpensTheNewWorldFilesAndRetagsTheLevel) {
