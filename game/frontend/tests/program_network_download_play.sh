@@ -73,7 +73,6 @@ walks() {
     echo "13050 SHOT host-rechecked"
     click 13100 95 410
     echo "13300 WAIT $d/client-ready"
-    echo "14000 SHOT $d/host-go.png 340,400,490,420,1"
     click 14100 415 410
     echo "14300 SHOT host-started"
     echo "14400 WAIT $d/client-playing"
