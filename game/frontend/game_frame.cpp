@@ -16,6 +16,7 @@
 #include "game/session/net_mode.h"
 #include "game/session/net_send.h"
 #include "game/session/player_settings.h"
+#include "game/session/world_checksum.h"
 #include "game/world/ai_settings.h"
 #include "game/world/character.h"
 #include "game/world/character_roles.h"
@@ -160,6 +161,7 @@ void GamePlayStep() {
     StepWorld(&map);
     if (simulating) {
         NetSendBundles();
+        TraceWorldChecksum();
     }
 }
 
@@ -172,6 +174,9 @@ void GameNetStep() {
         ServicePositionalSounds();
     }
     ApplyWorld(kNetMsgWorldState);
+    if (SimulatingFlag() == 0) {
+        TraceWorldChecksum();
+    }
     SessionHooks& hooks = GetSessionHooks();
     hooks.gameViewTrack(0);
     NetPlaySounds();

@@ -12,10 +12,12 @@
 #include "game/session/downloaded_levels.h"
 #include "game/session/game_core.h"
 #include "game/session/main_loop.h"
+#include "game/session/net_dispatch.h"
 #include "game/session/net_mode.h"
 #include "game/session/net_send.h"
 #include "game/session/session_roster.h"
 #include "game/session/ui_resource_file.h"
+#include "platform/system.h"
 
 namespace {
 
@@ -87,7 +89,8 @@ void StartGameEvent() {
     SessionRoster& roster = GetSessionRoster();
     if (!Single() && DisplayFlag() != 0 && SessionRosterUsesLevelSet(roster) == 0) {
         if (LevelFileNeedsTransfer() != 0) {
-            NetSendChunkAck();
+            // The chunks that answer are taken only by a download under way; it asks for the first.
+            NetBeginLevelDownload(platform::TimeMs());
             if (gTransferDialog == nullptr) {
                 gTransferDialog = OpenMessageDialogNoButton();
                 SetLines(gTransferDialog, "Receiving Level:", LevelName().data());

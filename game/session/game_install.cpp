@@ -10,12 +10,15 @@
 #include "game/session/game_events.h"
 #include "game/session/game_view.h"
 #include "game/session/main_loop.h"
+#include "game/session/net_dispatch.h"
 #include "game/session/net_mode.h"
 #include "game/session/net_send.h"
+#include "game/session/net_session.h"
 #include "game/session/play_stand_ins.h"
 #include "game/session/session_world.h"
 #include "game/session/sync_records.h"
 #include "game/session/synced_characters.h"
+#include "platform/system.h"
 
 void InstallGameCore() {
     InstallMainLoop();
@@ -44,5 +47,11 @@ void InstallGameCore() {
         DevKeyHooks& keys = GetDevKeyHooks();
         keys.networkGame = [] { return NetGetMode() != kNetModeSingle; };
         keys.sendStandingsRequest = [] { NetSendStandingsRequest(); };
+        // A level file on its way is given up when its chunks stop coming.
+        layers.netPump = [] {
+            const int handled = NetPump();
+            NetLevelDownloadTick(platform::TimeMs());
+            return handled;
+        };
     }
 }

@@ -401,6 +401,9 @@ void ResolveMeetings(CharacterList& list) {
         if (state != 0) {
             monk.SetAnimation(state, 0, kAnimForward, 0);
         }
+        // This happens after the Monk's own update, which alone queues its state: without a record here the
+        // others' copies would walk on in the cell it left until its animation next changes.
+        monk.QueueNetState(3, 0);
         monk.meetingChecked = 1;
     };
     for (bool marked = true; marked;) {

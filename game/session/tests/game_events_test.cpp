@@ -3,12 +3,16 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 
 #include "engine/core/paths.h"
 #include "engine/ui/app_dispatch.h"
 #include "engine/ui/tests/ui_fixture.h"
 #include "game/session/game_core.h"
 #include "game/session/main_loop.h"
+#include "game/session/net_dispatch.h"
+#include "game/session/net_message.h"
 #include "game/session/net_mode.h"
 #include "game/session/session_roster.h"
 #include "game/session/tests/fake_level_sets.h"
@@ -258,6 +262,30 @@ TEST_F(GameEventsTest, ANetworkClientWaitsForTheLevelFileThenPlays) {
     EXPECT_TRUE(worldUp);
     EXPECT_EQ(manager_->ScreenCount(), 0);
     EXPECT_EQ(GetRunFlags(), kRunFlagsPlaying);
+}
+
+// The host answers the client's request with chunks, which only a download under way takes: the start
+// must begin that download, or the client waits behind its dialog for ever.
+TEST_F(GameEventsTest, AClientsStartTakesTheChunksOfItsLevelFile) {
+    NetSetMode(2);
+    UseDownloadedLevel();
+    std::filesystem::create_directories(Folder());
+    SessionRosterSetExpectedSize(GetSessionRoster(), 3);
+    PostGameEvent(kGameEventStartGame);
+    DispatchGameEvent();
+    EXPECT_EQ(Top(), 515u);
+    EXPECT_TRUE(NetLevelDownloadActive());
+    NetMessageBuffer chunk = NetMakeMessage(kNetMsgFileChunk, 1, kNetToOthers, kNetHeaderSize + 3);
+    for (std::uint32_t i = 0; i < 3; ++i) {
+        chunk.bytes[kNetHeaderSize + i] = std::uint8_t('a' + i);
+    }
+    NetMessage m = chunk.View();
+    NetDispatchGame(&m);
+    ASSERT_TRUE(std::filesystem::exists(LevelFile()));
+    std::ifstream in(LevelFile(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "abc");
+    EXPECT_EQ(GetPendingGameEvent(), kGameEventStartGame) << "the whole file starts the game";
+    NetEndLevelDownload();
 }
 
 TEST_F(GameEventsTest, ActivationKeepsTheRunFlags) {

@@ -4,6 +4,7 @@
 
 #include "game/session/net_message.h"
 #include "game/session/net_mode.h"
+#include "game/session/tests/client_world.h"
 #include "game/session/world_sync_decoder.h"
 #include "game/world/character_list.h"
 #include "game/world/player.h"
@@ -17,43 +18,14 @@ namespace {
 
 using fixtures::NetBytes;
 
-constexpr std::uint16_t kNetModeClient = 2;
-
 // A client's World: its characters are the display list's copies, made from the host's records.
-class SyncedCharactersTest : public WorldResourceTest {
+class SyncedCharactersTest : public ClientWorldTest {
 protected:
     void SetUp() override {
-        WorldResourceTest::SetUp();
-        ResetWorldHooks();
-        WorldHooks hooks = GetWorldHooks();
-        hooks.simulating = [] { return SimulatingFlag(); };
-        SetWorldHooks(hooks);
-        OpenResources(fixtures::PlayerAnimationResources());
-        InstallPlayerCharacters();
-        InstallSyncedCharacters();
-        NetSetMode(kNetModeClient);
-        world_ = NewWorld();
-        ASSERT_NE(world_, nullptr);
-        ASSERT_NE(world_->syncedActors, nullptr) << "a client's World has the display list";
-        world_->level = world_->ownedLevel =
-            CreateLevel(1, CellPoint{150, 50, 130}, CellPoint{50, 150, 70}, 10, 210, 10, 3);
-    }
-    void TearDown() override {
-        SetSyncedCharacterHooks({});
-        DestroyWorldSyncDecoder();
-        DeleteWorld(world_);
-        NetSetMode(kNetModeSingle);
-        ResetWorldHooks();
-        WorldResourceTest::TearDown();
+        ClientWorldTest::SetUp();
+        NewLevel();
     }
 
-    static int Apply(std::uint32_t type, const NetBytes& bytes) {
-        WorldSyncDecoder* d = GetWorldSyncDecoder();
-        const auto n = std::uint32_t(bytes.size());
-        return type == 600   ? d->ApplyAdd(bytes.data(), n)
-               : type == 601 ? d->ApplyRemove(bytes.data(), n)
-                             : d->ApplyState(bytes.data(), n);
-    }
     static fixtures::CharacterSyncSpec Record(std::uint8_t id, fixtures::CellSpec cell) {
         fixtures::CharacterSyncSpec s;
         s.cell = cell;
@@ -63,8 +35,6 @@ protected:
         return s;
     }
     Character* Copy(std::uint16_t id) const { return CharacterListFindById(*world_->syncedActors, id); }
-
-    World* world_ = nullptr;
 };
 
 TEST_F(SyncedCharactersTest, TheHostsRecordsMakeMoveAndRemoveTheCopy) {

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "engine/core/error_handler.h"
@@ -30,6 +31,7 @@
 #include "game/session/player_table.h"
 #include "game/session/session_roster.h"
 #include "game/session/sync_records.h"
+#include "game/session/world_checksum.h"
 #include "game/world/item.h"
 #include "game/world/item_kinds.h"
 #include "game/world/item_list.h"
@@ -92,79 +94,34 @@ World* StartWorld() {
     return world;
 }
 
-// ---- The checksum of every object's state ----
+// ---- The checksum of every object's state and of the level file ----
 
-struct Checksum {
-    std::uint64_t h = 1469598103934665603ull;
-    void Add(std::uint64_t v) {
-        for (int i = 0; i < 8; ++i) {
-            h ^= (v >> (8 * i)) & 0xFF;
-            h *= 1099511628211ull;
-        }
-    }
-    void Add(const CellPoint& c) {
-        Add(std::uint64_t(std::uint16_t(c.x)) | (std::uint64_t(std::uint16_t(c.y)) << 16) |
-            (std::uint64_t(std::uint16_t(c.z)) << 32));
-    }
-};
-
-// Each object's fields on a line of its own, so that a difference shows where it is.
-std::string WorldChecksum(World& world) {
-    Checksum sum;
-    auto dump = [](const char* what, const CellPoint& c, std::uint64_t a, std::uint64_t b) {
-        std::fprintf(stderr, "%s %d,%d,%d %llx %llx\n", what, c.x, c.y, c.z, static_cast<unsigned long long>(a),
-                     static_cast<unsigned long long>(b));
-    };
+// The counts tell at a glance what differs when the digests do.
+std::string SyncedWorldChecksum(World& world) {
     std::uint32_t volumes = 0;
     std::uint32_t skins = 0;
     for (Volume* v = VolumeMapFirstVolume(*world.level); v != nullptr; v = VolumeMapNextVolume(*world.level)) {
         ++volumes;
-        sum.Add(v->cell);
-        sum.Add(v->kind);
-        sum.Add(v->volumeFlags);
-        sum.Add(v->tintIndex);
-        sum.Add(v->translucency);
-        sum.Add(v->overlay);
-        dump("volume", v->cell, v->kind | (std::uint64_t(v->volumeFlags) << 16),
-             v->tintIndex | (v->translucency << 8) | (v->overlay << 16));
         for (int slot = 0; slot < kVolumeSlots; ++slot) {
-            for (const VolumeSkin* s : v->skins[slot]) {
-                ++skins;
-                dump("skin", v->cell, std::uint64_t(slot) | (std::uint64_t(s->key) << 8),
-                     s->imageFrame | (std::uint64_t(s->flags) << 8) | (std::uint64_t(s->animationId) << 32));
-                sum.Add(std::uint64_t(slot) | (std::uint64_t(s->key) << 8) | (std::uint64_t(s->imageFrame) << 16) |
-                        (std::uint64_t(s->flags) << 24) | (std::uint64_t(s->animationId) << 40));
-            }
+            skins += std::uint32_t(v->skins[slot].size());
         }
     }
-    for (int i = 0; world.items != nullptr && i < world.items->count; ++i) {
-        const Item* item = world.items->Get(i);
-        sum.Add(item->cell);
-        dump("item", item->cell,
-             item->kind | (std::uint64_t(item->argument) << 16) | (std::uint64_t(ItemGetTag(*item)) << 32),
-             item->imageFrame);
-        sum.Add(std::uint64_t(item->kind) | (std::uint64_t(item->argument) << 16) |
-                (std::uint64_t(ItemGetTag(*item)) << 32) | (std::uint64_t(item->imageFrame) << 48));
-    }
-    sum.Add(world.level->totalGold);
-    sum.Add(world.level->remainingGold);
     return std::to_string(volumes) + " volumes " + std::to_string(skins) + " skins " +
-           std::to_string(world.items != nullptr ? world.items->count : 0) + " items " + std::to_string(sum.h);
+           std::to_string(world.items != nullptr ? world.items->count : 0) + " items " +
+           std::to_string(WorldChecksum(world));
 }
 
 std::string FileChecksum(const char* path) {
-    Checksum sum;
-    std::uint32_t n = 0;
+    std::string bytes;
     const FileId file = FileOpen(path, kFileRead);
     if (file != 0) {
-        std::uint8_t byte = 0;
+        char byte = 0;
         while (FileRead(file, &byte, 1) == 1) {
-            sum.Add(byte);
-            ++n;
+            bytes.push_back(byte);
         }
         FileClose(file);
     }
-    return std::to_string(n) + " " + std::to_string(sum.h);
+    return std::to_string(bytes.size()) + " " + std::to_string(std::hash<std::string>{}(bytes));
 }
 
 // ---- The scripted steps of the simulating side ----
@@ -324,7 +281,7 @@ int Host(int steps, const char* levelFile) {
     }
     PumpUntil(300, [] { return false; });
     NetSendBeginPlay(); // the end mark, guaranteed after everything before it
-    Say("checksum " + WorldChecksum(*world));
+    Say("checksum " + SyncedWorldChecksum(*world));
     PumpUntil(3000, [] { return NetCountPlayers() < 2; });
     DeleteNetEventLists();
     DeleteWorld(world);
@@ -394,7 +351,7 @@ int Client(const char* dir, const char* name, std::uint32_t size) {
         usleep(2000);
     }
     NetworkStep();
-    Say("checksum " + WorldChecksum(*world));
+    Say("checksum " + SyncedWorldChecksum(*world));
     DeleteWorld(world);
     NetInstallLobbyHandler();
     NetStop();

@@ -1,5 +1,8 @@
 #include "game/world/character_fates.h"
 
+#include <utility>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "game/world/character_states.h"
@@ -69,6 +72,8 @@ TEST_F(CharacterFatesTest, TheSecondMonkIntoACellIsPutBackAndASwapWithAPlayerIsA
     EXPECT_EQ(back.animationId, 200u + CharacterGetFacing(back, 0));
     EXPECT_EQ(back.stuck, 1);
     EXPECT_EQ(a.meetingChecked + b.meetingChecked, 2);
+    // Outside its own update nothing else tells the others' copies that it went back and stopped.
+    EXPECT_EQ(back.netStates, (std::vector<std::pair<std::uint16_t, std::uint8_t>>{{3, 0}}));
 
     world_->actors->RemoveAll();
     TestPlayer& p = Player({6, 5, 2}, 100);

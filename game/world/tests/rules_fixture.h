@@ -32,8 +32,13 @@ public:
         }
         return TestCharacter::HandleEvent(kind, argument);
     }
+    void QueueNetState(std::uint16_t list, std::uint8_t value) override {
+        netStates.emplace_back(list, value);
+        TestCharacter::QueueNetState(list, value);
+    }
     std::vector<Death> deaths;
     std::vector<std::pair<std::uint16_t, std::uint32_t>> events;
+    std::vector<std::pair<std::uint16_t, std::uint8_t>> netStates; // the lists and values queued
 };
 
 class TestPlayer : public RuleCharacter, public PlayerData {

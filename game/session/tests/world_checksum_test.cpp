@@ -1,0 +1,149 @@
+#include "game/session/world_checksum.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "game/session/tests/client_world.h"
+#include "game/world/item.h"
+#include "game/world/item_kinds.h"
+#include "game/world/item_list.h"
+#include "game/world/player.h"
+#include "game/world/world.h"
+#include "tools/fixtures/sync_record_writer.h"
+
+namespace {
+
+using fixtures::NetBytes;
+
+// A client's World made from the host's records: a volume with a skin, two items, the level's gold and
+// one player character.
+class WorldChecksumTest : public ClientWorldTest {
+protected:
+    static void Apply(std::uint32_t type, const NetBytes& bytes) { ASSERT_EQ(ClientWorldTest::Apply(type, bytes), 1); }
+    static fixtures::ItemSyncSpec Item(fixtures::CellSpec cell, std::uint8_t kind) {
+        fixtures::ItemSyncSpec s;
+        s.cell = cell;
+        s.kind = kind;
+        s.argument = 1;
+        return s;
+    }
+    static fixtures::CharacterSyncSpec Player() {
+        fixtures::CharacterSyncSpec s;
+        s.cell = s.drawCell = {100, 100, 100};
+        s.imageId = 1001;
+        s.id = 1;
+        s.kindOrStatus = kCharacterPlayerA;
+        return s;
+    }
+    // The base level, its items in the order asked.
+    void Build(bool itemsReversed) {
+        NewLevel();
+        fixtures::VolumeSyncSpec volume;
+        volume.cell = {90, 90, 90};
+        Apply(600, fixtures::VolumeSyncBytes(volume));
+        fixtures::SkinSyncSpec skin;
+        skin.cell = {90, 90, 90};
+        Apply(600, fixtures::SkinSyncBytes(skin));
+        const NetBytes a = fixtures::ItemSyncBytes(Item({95, 95, 95}, 1));
+        const NetBytes b = fixtures::ItemSyncBytes(Item({96, 95, 95}, 2));
+        Apply(600, itemsReversed ? b : a);
+        Apply(600, itemsReversed ? a : b);
+        Apply(602, fixtures::GoldSyncBytes(0, 10, 8));
+        Apply(600, fixtures::CharacterSyncBytes(Player()));
+        fixtures::CharacterSyncSpec state = Player();
+        state.kindOrStatus = 0;
+        state.lives = 5;
+        state.gold = 2;
+        Apply(602, fixtures::CharacterSyncBytes(state));
+    }
+};
+
+TEST_F(WorldChecksumTest, NoLevelGivesZeroAndTheSameWorldBuiltInAnotherOrderTheSameValue) {
+    EXPECT_EQ(WorldChecksum(*world_), 0u);
+    Build(false);
+    const std::uint64_t base = WorldChecksum(*world_);
+    EXPECT_NE(base, 0u);
+    Build(true);
+    EXPECT_EQ(WorldChecksum(*world_), base) << "a client makes its items in the order the records came";
+    // Each side plays the frames of its items and characters itself; the players' markers are the host's.
+    world_->items->Get(0)->imageFrame ^= 3;
+    world_->syncedActors->Get(0)->imageFrame ^= 3;
+    EXPECT_EQ(WorldChecksum(*world_), base);
+    Apply(600, fixtures::ItemSyncBytes(Item({98, 95, 95}, kItemKindHidden)));
+    ASSERT_EQ(world_->items->count, 3);
+    EXPECT_EQ(WorldChecksum(*world_), base);
+}
+
+TEST_F(WorldChecksumTest, EveryChangeTheHostSendsChangesTheValue) {
+    const auto playerState = [](const std::function<void(fixtures::CharacterSyncSpec&)>& change) {
+        fixtures::CharacterSyncSpec s = Player();
+        s.kindOrStatus = 0;
+        s.lives = 5;
+        s.gold = 2;
+        change(s);
+        return fixtures::CharacterSyncBytes(s);
+    };
+    fixtures::VolumeSyncSpec volume;
+    volume.cell = {90, 90, 90};
+    volume.flags = 0x100;
+    fixtures::SkinSyncSpec skin;
+    skin.cell = {90, 90, 90};
+    skin.frame = 1;
+    fixtures::ItemSyncSpec movedItem = Item({95, 95, 95}, 1);
+    const struct {
+        const char* what;
+        std::uint32_t type;
+        NetBytes records;
+    } kCases[] = {
+        {"a volume's flags", 602, fixtures::VolumeSyncBytes(volume)},
+        {"a skin's frame", 602, fixtures::SkinSyncBytes(skin)},
+        {"an item gone", 601, fixtures::ItemSyncBytes(movedItem)},
+        {"an item more", 600, fixtures::ItemSyncBytes(Item({97, 95, 95}, 1))},
+        {"the gold left", 602, fixtures::GoldSyncBytes(0, 10, 7)},
+        {"a step", 602, playerState([](auto& s) {
+             s.cell = s.drawCell = {101, 100, 100};
+         })},
+        {"the picture", 602, playerState([](auto& s) { s.imageId = 1002; })},
+        {"the status", 602, playerState([](auto& s) { s.kindOrStatus = 0x10; })},
+        {"a life lost", 602, playerState([](auto& s) { s.lives = 4; })},
+        {"gold picked up", 602, playerState([](auto& s) { s.gold = 3; })},
+        {"the character gone", 601, fixtures::CharacterSyncBytes(Player())},
+    };
+    Build(false);
+    const std::uint64_t base = WorldChecksum(*world_);
+    for (const auto& c : kCases) {
+        Build(false);
+        Apply(c.type, c.records);
+        EXPECT_NE(WorldChecksum(*world_), base) << c.what;
+    }
+}
+
+TEST_F(WorldChecksumTest, TheTraceWritesALineOnlyWhenTheValueChanged) {
+    Build(false);
+    const auto line = [](unsigned step, std::uint64_t sum) {
+        char text[64];
+        std::snprintf(text, sizeof text, "world %u %016llx\n", step, static_cast<unsigned long long>(sum));
+        return std::string(text);
+    };
+    const std::string before = line(1, WorldChecksum(*world_));
+    setenv("GP2_WORLD_TRACE", "1", 1);
+    WorldChecksumTraceReset();
+    testing::internal::CaptureStdout();
+    TraceWorldChecksum();
+    TraceWorldChecksum();
+    Apply(602, fixtures::GoldSyncBytes(0, 10, 7));
+    TraceWorldChecksum();
+    const std::string out = testing::internal::GetCapturedStdout();
+    unsetenv("GP2_WORLD_TRACE");
+    EXPECT_EQ(out, before + line(3, WorldChecksum(*world_))) << "the steps count every call";
+    WorldChecksumTraceReset();
+    testing::internal::CaptureStdout();
+    TraceWorldChecksum();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "without the variable nothing is written";
+}
+
+} // namespace

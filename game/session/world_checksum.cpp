@@ -1,0 +1,148 @@
+#include "game/session/world_checksum.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "game/world/character.h"
+#include "game/world/character_list.h"
+#include "game/world/item.h"
+#include "game/world/item_kinds.h"
+#include "game/world/item_list.h"
+#include "game/world/level.h"
+#include "game/world/player.h"
+#include "game/world/volume.h"
+#include "game/world/volume_map.h"
+#include "game/world/volume_skin.h"
+#include "game/world/world.h"
+
+namespace {
+
+// FNV-1a over the bytes of each value, low byte first.
+struct Digest {
+    std::uint64_t h = 1469598103934665603ull;
+    void Add(std::uint64_t v) {
+        for (int i = 0; i < 8; ++i) {
+            h ^= (v >> (8 * i)) & 0xFF;
+            h *= 1099511628211ull;
+        }
+    }
+    void Add(const CellPoint& c) {
+        Add(std::uint64_t(std::uint16_t(c.x)) | (std::uint64_t(std::uint16_t(c.y)) << 16) |
+            (std::uint64_t(std::uint16_t(c.z)) << 32));
+    }
+};
+
+std::uint64_t CellKey(const CellPoint& c) {
+    return std::uint64_t(std::uint16_t(c.x)) | (std::uint64_t(std::uint16_t(c.y)) << 16) |
+           (std::uint64_t(std::uint16_t(c.z)) << 32);
+}
+
+void AddVolumes(Digest& sum, Level& level) {
+    for (Volume* v = VolumeMapFirstVolume(level); v != nullptr; v = VolumeMapNextVolume(level)) {
+        sum.Add(v->cell);
+        sum.Add(std::uint64_t(v->kind) | (std::uint64_t(v->volumeFlags) << 16) | (std::uint64_t(v->tintIndex) << 32) |
+                (std::uint64_t(v->translucency) << 40) | (std::uint64_t(v->overlay) << 48));
+        for (int slot = 0; slot < kVolumeSlots; ++slot) {
+            for (const VolumeSkin* s : v->skins[slot]) {
+                sum.Add(std::uint64_t(slot) | (std::uint64_t(s->key) << 8) | (std::uint64_t(s->imageFrame) << 16) |
+                        (std::uint64_t(s->flags) << 24) | (std::uint64_t(s->animationId) << 40));
+            }
+        }
+    }
+}
+
+// A client makes its items in the order the records came, so they count in cell order. The players'
+// hidden markers are the simulating side's own bookkeeping, moved without a record; an item marked for
+// removal is gone for the others already, though the host's list keeps it until a walk passes it.
+void AddItems(Digest& sum, const ItemList* items) {
+    std::vector<std::array<std::uint64_t, 2>> keys;
+    for (int i = 0; items != nullptr && i < items->count; ++i) {
+        const Item* item = items->Get(i);
+        if (item->kind == kItemKindHidden || (item->itemFlags & kItemRemove) != 0) {
+            continue;
+        }
+        keys.push_back({CellKey(item->cell),
+                        item->kind | (std::uint64_t(item->argument) << 16) | (std::uint64_t(ItemGetTag(*item)) << 32)});
+    }
+    std::sort(keys.begin(), keys.end());
+    sum.Add(keys.size());
+    for (const auto& k : keys) {
+        sum.Add(k[0]);
+        sum.Add(k[1]);
+    }
+}
+
+// The simulating side's own characters, or the copies a client built from its records, by id.
+void AddCharacters(Digest& sum, CharacterList* list) {
+    std::vector<Character*> characters;
+    for (int i = 0; list != nullptr && i < list->count; ++i) {
+        if (!CharacterTestFlags(*list->Get(i), kCharacterRemove)) {
+            characters.push_back(list->Get(i));
+        }
+    }
+    std::sort(characters.begin(), characters.end(),
+              [](const Character* a, const Character* b) { return a->id < b->id; });
+    sum.Add(characters.size());
+    for (Character* c : characters) {
+        sum.Add(std::uint64_t(c->id) | (std::uint64_t(c->kind) << 16) | (std::uint64_t(c->statusFlags) << 24));
+        sum.Add(c->position);
+        sum.Add(c->animationId);
+        sum.Add(CharacterGetGold(*c));
+        if (Player* player = PlayerOf(c)) {
+            sum.Add(PlayerGetLives(*player));
+        }
+    }
+}
+
+struct TraceState {
+    int enabled = -1; // -1: the environment not read yet
+    bool any = false;
+    std::uint64_t last = 0;
+    const Level* level = nullptr; // the level the steps count on
+    std::uint32_t steps = 0;
+};
+TraceState gTrace;
+
+} // namespace
+
+std::uint64_t WorldChecksum(World& world) {
+    if (world.level == nullptr) {
+        return 0;
+    }
+    Digest sum;
+    AddVolumes(sum, *world.level);
+    AddItems(sum, world.items);
+    AddCharacters(sum, world.syncedActors != nullptr ? world.syncedActors : world.actors);
+    sum.Add(world.level->totalGold | (std::uint64_t(world.level->remainingGold) << 16));
+    return sum.h;
+}
+
+void TraceWorldChecksum() {
+    if (gTrace.enabled < 0) {
+        gTrace.enabled = std::getenv("GP2_WORLD_TRACE") != nullptr ? 1 : 0;
+    }
+    World* world = GetWorld();
+    if (gTrace.enabled == 0 || world == nullptr || world->level == nullptr) {
+        return;
+    }
+    if (world->level != gTrace.level) {
+        gTrace.level = world->level;
+        gTrace.steps = 0;
+    }
+    ++gTrace.steps;
+    const std::uint64_t sum = WorldChecksum(*world);
+    if (gTrace.any && sum == gTrace.last) {
+        return;
+    }
+    gTrace.any = true;
+    gTrace.last = sum;
+    std::printf("world %u %016llx\n", static_cast<unsigned>(gTrace.steps), static_cast<unsigned long long>(sum));
+    std::fflush(stdout);
+}
+
+void WorldChecksumTraceReset() {
+    gTrace = TraceState{};
+}
