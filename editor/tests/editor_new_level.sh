@@ -1,13 +1,14 @@
 #!/bin/sh
-# A level designer's whole way with a new level, driven by message scripts on the demo data: in the editor
+# A level designer's whole way with a new level, driven by message scripts on the demo data. In the editor
 # the file menu's New starts a new level; the page buttons, the object panel's cells and presses in the level
-# view place two gold, a player start and a Monk; the file menu's Save As saves the level into the user data
-# folder ("Levels\Mine.LVL", the file dialog answered by the script) and the window closes without a
-# question. A second editor run opens that file from the file menu and saves it again under another name. Both files, read through the game's World,
-# hold exactly the objects placed at their cells and the same objects as each other, and the level starts
-# with its gold counted and its start taken out. Then the game picks the same file from its level choice
-# ('l', the user's own level), starts it from the lobby, plays a few seconds, quits through the pause menu and
-# the main menu, with no message box on the way.
+# view lay a floor of blocks (a box of marks, filled) and place two gold, a player start and a Monk on it;
+# the file menu's Save As saves the level into the user data folder ("Levels\Mine.LVL", the file dialog
+# answered by the script) and the window closes without a question. A second editor run opens that file
+# from the file menu and saves it again under another name. Both files, read through the game's World, hold
+# exactly the objects placed at their cells and the same objects as each other, and the level starts with
+# its gold counted and its start taken out. Then the game picks the same file from its level choice ('l',
+# the user's own level), starts it from the lobby, plays a few seconds, quits through the pause menu and the
+# main menu, with no message box on the way.
 # Usage: editor_new_level.sh <demo_data> <GP2Ed> <GP2> <demo_data_tests> [xvfb]. With "xvfb" the two editor
 # runs use the real window backend on a virtual X display (exit 77, skipped, when xvfb-run is not installed)
 # and the game is left out: there its play stands still from the level's start (the clock, the player and
@@ -40,52 +41,59 @@ run() {
     fi
 }
 
-# Script lines, one step every few ticks. lParam is y << 16 | x.
-t=300
-lp() { echo $(($2 * 65536 + $1)); }
-press() {
-    echo "$t WM_MOUSEMOVE 0 $1"
-    echo "$((t + 20)) WM_LBUTTONDOWN 1 $1"
-    echo "$((t + 40)) WM_LBUTTONUP 0 $1"
-    t=$((t + 100))
-}
+. "$(dirname "$0")/editor_script.sh"
 # The file menu (the release of Escape) and one of its commands by its letter. The menu rather than the Ctrl
 # keys: a desktop's keyboard state, which the keys' Ctrl test reads, knows nothing of scripted keys.
 file_menu() {
-    echo "$t WM_KEYUP VK_ESCAPE 0"
-    echo "$((t + 200)) WM_CHAR $1 0"
-    t=$((t + 500))
+    line WM_KEYUP VK_ESCAPE 0
+    pause 200
+    char "$1"
+    pause 300
 }
-# The control panel's buttons, four to a row of 28 x 20 (rows 22 apart): the page buttons from (0, 88).
-item_page=$(lp 98 98)
-character_page=$(lp 14 120)
-# The object panel's list at (500, 10): cells of 40 x 54, two to a row. The item page lists gold (kind 1),
-# kind 2, then the player start (kind 3); the character page's first cell is the first Monk look.
-first_cell=$(lp 520 37)
-third_cell=$(lp 520 91)
-# A new level's view shows level pixel (4000, 3400) at the view's corner and the edit plane is z 100: a cell
-# of plane z is at screen point (x + y) * 20 - 3990, (y - x + 3.4 z + 2) * 10 - 3385 (3.4 z rounded down).
-cell() { lp $((($1 + $2) * 20 - 3990)) $((($2 - $1 + 34 * $3 / 10 + 2) * 10 - 3385)); }
+# The object panel's list at (500, 10), two cells to a row: volume cells of 48 x 62, item and look cells of
+# 40 x 54. Page 533 lists the theme's kind-5 volume and then its plain blocks; the item page lists gold
+# (kind 1), kind 2, then the player start (kind 3); the character page's first cell is the first Monk look.
+# A new level's view shows level pixel (4000, 3400) at the view's corner and the edit plane is z 100 (A
+# lowers it a layer, Q raises it): a cell of plane z is at screen point (x + y) * 20 - 3990,
+# (y - x + 3.4 z + 2) * 10 - 3385 (3.4 z rounded down).
+at_cell() { click $((($1 + $2) * 20 - 3990)) $((($2 - $1 + 34 * $3 / 10 + 2) * 10 - 3385)); }
 gold1="100 110 100"
 gold2="102 110 100"
 start="100 112 100"
 monk="104 110 100"
+# The floor under them: the block fills a box of marks one layer down, from (100, 110) to (104, 112).
 placed="i1 $gold1;i1 $gold2;i3 $start;c3 $monk"
-{
-    echo "FILE $d/data/Levels/Mine.LVL"
-    file_menu 110
-    press "$item_page"
-    press "$first_cell"
-    press "$(cell $gold1)"
-    press "$(cell $gold2)"
-    press "$third_cell"
-    press "$(cell $start)"
-    press "$character_page"
-    press "$first_cell"
-    press "$(cell $monk)"
-    file_menu 97
-    echo "$((t + 300)) WM_CLOSE 0 0"
-} > "$d/place.txt"
+for x in 100 101 102 103 104; do
+    for y in 110 111 112; do
+        placed="$placed;v $x $y 101"
+    done
+done
+script="$d/place.txt"
+echo "FILE $d/data/Levels/Mine.LVL" > "$script"
+file_menu 110            # New
+page_button 533          # the block: the second cell of the kind-5 and plain volumes
+click 572 41
+key 65                   # A: the plane one layer down
+tool_button 524          # Mark, w held: the two corners mark the box
+char 119
+at_cell 100 110 101
+at_cell 104 112 101
+line WM_KEYUP 87 0
+click 14 166             # Fill (781): the block at every mark
+tool_button 521          # Put, and Q: back to the plane z 100
+key 81
+page_button 534          # the items: gold twice, then the player start
+click 520 37
+at_cell $gold1
+at_cell $gold2
+click 520 91
+at_cell $start
+page_button 535          # the characters: the first Monk look
+click 520 37
+at_cell $monk
+file_menu 97             # Save As
+pause 300
+line WM_CLOSE 0 0
 run "$d/place.txt" "$editor" "$d/place.out" "$d/place.err"
 status=$?
 grep -v '^gp2: start\|^gp2: stop' "$d/place.err"
@@ -98,13 +106,15 @@ grep -q '^\[box' "$d/place.err" && fail "the editor showed a message box"
 grep -q 'gp2: stop: memory handles' "$d/place.err" || fail "the placing run's shut-down did not run to its end"
 
 t=300
+script="$d/reopen.txt"
 {
     echo "FILE $d/data/Levels/Mine.LVL"
     echo "FILE $d/Reopened.LVL"
-    file_menu 108
-    file_menu 97
-    echo "$((t + 300)) WM_CLOSE 0 0"
-} > "$d/reopen.txt"
+} > "$script"
+file_menu 108
+file_menu 97
+pause 300
+line WM_CLOSE 0 0
 run "$d/reopen.txt" "$editor" "$d/reopen.out" "$d/reopen.err"
 status=$?
 grep -v '^gp2: start\|^gp2: stop' "$d/reopen.err"
