@@ -11,8 +11,8 @@
 # main menu, with no message box on the way.
 # Usage: editor_new_level.sh <demo_data> <GP2Ed> <GP2> <demo_data_tests> [xvfb]. With "xvfb" the two editor
 # runs use the real window backend on a virtual X display (exit 77, skipped, when xvfb-run is not installed)
-# and the game is left out: there its play stands still from the level's start (the clock, the player and
-# the screen), a fault of the game under that backend, not of the level.
+# and the game is left out: under that backend play reads the real keyboard, which knows nothing of scripted
+# keys, so no script can pause or quit it there.
 demo_data=$1
 editor=$2
 game=$3
