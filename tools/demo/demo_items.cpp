@@ -127,6 +127,8 @@ bool AddItems(DemoData& data) {
         fixtures::SdtSequence sequence;
     };
     const std::vector<Animation> animations = {
+        // A hidden item's own animation: it is hidden from the start, but its sequence is read all the same.
+        {50, kDemoGoldPack, Loop(45)},
         {100, kDemoGoldPack, Loop(45)},
         {101, kDemoGoldPack, Then(9, 100)},
         // The item's base animation replaces the argument when it comes back.
