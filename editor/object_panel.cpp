@@ -1,10 +1,12 @@
 #include "editor/object_panel.h"
 
 #include <array>
+#include <cstdio>
 #include <new>
 
 #include "engine/display/sprite_pack.h"
 #include "engine/display/tile_layer.h"
+#include "engine/ui/app_startup.h"
 #include "game/world/character.h"
 #include "game/world/image_info.h"
 #include "game/world/item_kinds.h"
@@ -187,6 +189,10 @@ void ObjectPanel::SetDisplayMode(std::uint32_t mode) {
     }
     AddEntries();
     Relayout();
+    // A traced run tells what each list offered, so a scripted session can tell an empty palette.
+    std::array<char, 48> line{};
+    std::snprintf(line.data(), line.size(), "palette mode %u: %d cells", static_cast<unsigned>(mode_), EntryCount());
+    AppTrace("editor", line.data());
 }
 
 void ObjectPanel::SetSkinFilter(std::uint16_t key, std::uint32_t mask, std::uint16_t invert) {

@@ -7,8 +7,9 @@
 namespace demo {
 
 inline constexpr const char* kDemoItemsFile = "Resource/GOG.KVX";
-// Image-info table 4: the second of the two tables the World registers when it opens "GOG.KVX".
-inline constexpr std::uint16_t kDemoItemTable = 100;
+// Image-info table 4 ('Rdt' 7000): the World registers it with the skin table when it opens "GOG.KVX". The
+// file's lower id, 100, is the first table of the registry and holds the skins the editor's palette lists.
+inline constexpr std::uint16_t kDemoItemTable = 7000;
 inline constexpr std::uint16_t kDemoGoldPack = 1150;
 // One pack per blast pattern: the bomb's picture is this id + pattern - 1.
 inline constexpr std::uint16_t kDemoBombPack = 1160;

@@ -9,9 +9,9 @@
 namespace demo {
 
 inline constexpr const char* kDemoObjectsFile = "Resource/GOG.KVX";
-// Image-info table 0: the first of the two tables the World registers when it opens "GOG.KVX". The
-// world step writes it anew with its own records added to these.
-inline constexpr std::uint16_t kDemoImageTable = 7000;
+// Image-info table 0 of plain image elements. The World registers none of that table id ("GOG.KVX"'s two
+// tables are the skins and the items), so what shows a plain object registers this table itself.
+inline constexpr std::uint16_t kDemoImageTable = 7100;
 inline constexpr std::uint16_t kDemoObjectPack = 1100;
 // Animation ids; each is also the id of its looping 'Sdt'.
 inline constexpr std::uint32_t kDemoAnimGem = 1;

@@ -9,8 +9,9 @@
 namespace demo {
 
 inline constexpr const char* kDemoVolumesFile = "Resource/GOG.KVX";
-// Image-info table 6 ('Rdt' resource id).
-inline constexpr std::uint16_t kDemoSkinTable = 600;
+// Image-info table 6 ('Rdt' 100): the lowest id the World registers, so the first table of the registry,
+// the one whose records the editor's object panel turns into its volume and skin palettes.
+inline constexpr std::uint16_t kDemoSkinTable = 100;
 // Skin animations; each is its own 'Sdt' and shows the block pack of the same id.
 inline constexpr std::uint32_t kDemoSkinDefault = 5001; // the block a volume without pictures shows
 inline constexpr std::uint32_t kDemoSkinStone = 5100;   // a plain solid block

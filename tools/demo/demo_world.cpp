@@ -3,8 +3,6 @@
 
 #include "tools/demo/demo_builtin_sets.h"
 #include "tools/demo/demo_data.h"
-#include "tools/demo/demo_items.h"
-#include "tools/demo/demo_objects.h"
 #include "tools/fixtures/anim_tables.h"
 #include "tools/fixtures/demo_level.h"
 #include "tools/fixtures/font_pack.h"
@@ -51,12 +49,7 @@ std::vector<fixtures::MaskImage> ViewMasks() {
 
 bool AddWorld(DemoData& data) {
     // The themes' graphics and second files come from the themes step.
-    // Table 7000: the objects, the gold and the start marker.
     data.AddResource("Resource/GOG.KVX", fixtures::MakeResource("XPK", kDemoStartMarkerPack, Flat(8, 8, 0x03E0)));
-    std::vector<fixtures::RdtRecord> plain = DemoObjectImageRecords();
-    plain.push_back({6901, kDemoGoldPack, 0, 0, 4, {}});
-    plain.push_back({6903, kDemoStartMarkerPack, 0, 0, 4, {}});
-    data.AddResource("Resource/GOG.KVX", fixtures::MakeResource("Rdt", kDemoImageTable, fixtures::WriteRdt(0, plain)));
     std::vector<fixtures::MaskImage> masks;
     for (std::uint16_t size : {std::uint16_t{40}, std::uint16_t{20}}) {
         masks.push_back({size, size, std::vector<std::uint8_t>(std::size_t{size} * size, 1)});

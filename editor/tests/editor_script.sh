@@ -1,0 +1,46 @@
+# Shell helpers for the editor's scripted runs, sourced by the scripts beside it (POSIX sh). They append
+# message-script lines to the file named by $script with a clock of their own: each line comes $gap ms
+# (20 by default) after the one before it, from $t (300 by default, so the screen is up first).
+#   click X Y      a move to the screen point, a left press and its release there
+#   key VK         a key pressed and released (a number or a VK_ name)
+#   ctrl VK        the same with Ctrl held
+#   char CODE      a typed character (its code)
+#   shot NAME      the screen's checksum; NAME ending in .png also writes the picture there
+#   pause MS       the clock moves on by MS
+#   line WORDS...  any other line at the next time
+# lp X Y prints the mouse position parameter of a screen point.
+t=${t:-300}
+gap=${gap:-20}
+lp() { echo $(($2 * 65536 + $1)); }
+line() {
+    t=$((t + gap))
+    echo "$t $*" >> "$script"
+}
+pause() { t=$((t + $1)); }
+click() {
+    _at=$(lp "$1" "$2")
+    line WM_MOUSEMOVE 0 "$_at"
+    line WM_LBUTTONDOWN 1 "$_at"
+    line WM_LBUTTONUP 0 "$_at"
+}
+key() {
+    line WM_KEYDOWN "$1" 0
+    line WM_KEYUP "$1" 0
+}
+ctrl() {
+    line WM_KEYDOWN VK_CONTROL 0
+    key "$1"
+    line WM_KEYUP VK_CONTROL 0
+}
+char() { line WM_CHAR "$1" 0; }
+shot() { line SHOT "$1"; }
+# The control panel's buttons (screen centres): the page buttons 531-541 and the tools 521-528 sit in rows
+# of four 28 x 20 buttons, the page rows from y 88 and the tool rows from y 42, 22 apart.
+page_button() {
+    _i=$(($1 - 531))
+    click $((_i % 4 * 28 + 14)) $((_i / 4 * 22 + 98))
+}
+tool_button() {
+    _i=$(($1 - 521))
+    click $((_i % 4 * 28 + 14)) $((_i / 4 * 22 + 52))
+}
