@@ -284,7 +284,9 @@ std::uint32_t CdPlay(Device& d, std::uint32_t id, bool hasFrom, std::uint32_t fr
         return MCIERR_DEVICE_NOT_READY;
     }
     if (hasFrom) {
-        RequestLogAdd("track", std::to_string(fromTrack), TrackOf(d, fromTrack) != nullptr);
+        if (RequestLogOn()) {
+            RequestLogAdd("track", std::to_string(fromTrack), TrackOf(d, fromTrack) != nullptr);
+        }
         d.track = fromTrack;
         d.positionMs = fromMs;
     } else {

@@ -157,7 +157,9 @@ FileId FileOpen(const char* name, std::uint16_t mode) {
     }
     std::string host = Host(name);
     const bool there = IsRegularFile(host);
-    platform::RequestLogAdd("file", name, there);
+    if (platform::RequestLogOn()) {
+        platform::RequestLogAdd("file", name, there);
+    }
     if (!there) {
         Fail(kFileErrorBadArgument);
         return 0;

@@ -129,6 +129,12 @@ void TypeText(ResourceType type, char (&out)[5]) {
     out[4] = '\0';
 }
 
+void LogFile(const char* name, bool found) {
+    if (platform::RequestLogOn()) {
+        platform::RequestLogAdd("file", name, found);
+    }
+}
+
 void LogRequest(ResourceType type, std::uint16_t id, bool found) {
     if (!platform::RequestLogOn()) {
         return;
@@ -351,18 +357,18 @@ ResourceFileRef OpenResourceFileOnPath(const char* name, std::uint16_t flags) {
     for (const std::string& dir : g.searchList) {
         const std::string candidate = dir + name;
         if (FileExists(candidate.c_str())) {
-            platform::RequestLogAdd("file", name, true);
+            LogFile(name, true);
             return OpenResourceFileRef(candidate.c_str(), flags);
         }
     }
     for (const std::string& dir : g.searchList) {
         const std::string candidate = dir + name;
         if (DirWalk walk; DirWalkStart(walk, candidate.c_str()) == 0) {
-            platform::RequestLogAdd("file", name, true);
+            LogFile(name, true);
             return OpenResourceFileRef(candidate.c_str(), flags);
         }
     }
-    platform::RequestLogAdd("file", name, false);
+    LogFile(name, false);
     return 0;
 }
 
