@@ -17,6 +17,7 @@
 #include "platform/internal.h"
 #include "platform/media.h"
 #include "platform/media_internal.h"
+#include "platform/request_log.h"
 #include "platform/system.h"
 
 namespace platform {
@@ -283,6 +284,9 @@ std::uint32_t CdPlay(Device& d, std::uint32_t id, bool hasFrom, std::uint32_t fr
         return MCIERR_DEVICE_NOT_READY;
     }
     if (hasFrom) {
+        if (RequestLogOn()) {
+            RequestLogAdd("track", std::to_string(fromTrack), TrackOf(d, fromTrack) != nullptr);
+        }
         d.track = fromTrack;
         d.positionMs = fromMs;
     } else {
@@ -405,6 +409,7 @@ std::uint32_t SequencerOpen(std::uint32_t flags, MciParms& p) {
         }
     }
     std::ifstream in(HostPath(p.elementName), std::ios::binary);
+    RequestLogAdd("file", p.elementName, bool(in));
     if (!in) {
         return MCIERR_FILE_NOT_FOUND;
     }

@@ -15,12 +15,14 @@ extern "C" {
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
 #include "platform/display.h"
 #include "platform/media.h"
 #include "platform/media_internal.h"
+#include "platform/request_log.h"
 #include "platform/system.h"
 
 namespace platform {
@@ -330,6 +332,10 @@ bool MovieOpen(const std::string& programPath) {
     }
     std::unique_ptr<Movie> m(new Movie);
     std::string host = HostPath(programPath);
+    if (RequestLogOn()) {
+        std::error_code error;
+        RequestLogAdd("file", programPath, std::filesystem::is_regular_file(host, error));
+    }
     return OpenWith(std::move(m), host.c_str());
 }
 

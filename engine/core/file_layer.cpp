@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "engine/core/paths.h"
+#include "platform/request_log.h"
 #include "platform/system.h"
 #include "platform/write_gate.h"
 
@@ -155,7 +156,11 @@ FileId FileOpen(const char* name, std::uint16_t mode) {
         return 0;
     }
     std::string host = Host(name);
-    if (!IsRegularFile(host)) {
+    const bool there = IsRegularFile(host);
+    if (platform::RequestLogOn()) {
+        platform::RequestLogAdd("file", name, there);
+    }
+    if (!there) {
         Fail(kFileErrorBadArgument);
         return 0;
     }

@@ -4,6 +4,7 @@
 #include "engine/core/file_tag.h"
 #include "engine/core/paths.h"
 #include "engine/core/resource_folder.h"
+#include "platform/request_log.h"
 
 #include <algorithm>
 #include <array>
@@ -126,6 +127,25 @@ void TypeText(ResourceType type, char (&out)[5]) {
         out[i] = static_cast<char>((t >> (8 * i)) & 0xFF);
     }
     out[4] = '\0';
+}
+
+void LogFile(const char* name, bool found) {
+    if (platform::RequestLogOn()) {
+        platform::RequestLogAdd("file", name, found);
+    }
+}
+
+void LogRequest(ResourceType type, std::uint16_t id, bool found) {
+    if (!platform::RequestLogOn()) {
+        return;
+    }
+    char name[5];
+    TypeText(type, name);
+    std::string text(name);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) {
+        text.pop_back();
+    }
+    platform::RequestLogAdd("resource", text + " " + std::to_string(id), found);
 }
 
 void ReportUnreadable(const Found& found, ResourceType type, std::uint16_t id) {
@@ -337,15 +357,18 @@ ResourceFileRef OpenResourceFileOnPath(const char* name, std::uint16_t flags) {
     for (const std::string& dir : g.searchList) {
         const std::string candidate = dir + name;
         if (FileExists(candidate.c_str())) {
+            LogFile(name, true);
             return OpenResourceFileRef(candidate.c_str(), flags);
         }
     }
     for (const std::string& dir : g.searchList) {
         const std::string candidate = dir + name;
         if (DirWalk walk; DirWalkStart(walk, candidate.c_str()) == 0) {
+            LogFile(name, true);
             return OpenResourceFileRef(candidate.c_str(), flags);
         }
     }
+    LogFile(name, false);
     return 0;
 }
 
@@ -369,7 +392,9 @@ const char* ResourceSearchListDir(int index) {
 
 MemHandle GetResource(ResourceType type, std::uint16_t id) {
     Found found;
-    if (!FindInChain(type, id, found)) {
+    const bool there = FindInChain(type, id, found);
+    LogRequest(type, id, there);
+    if (!there) {
         return 0;
     }
     if ((found.Flags() & found.NotReadBit()) != 0 && g.finish != nullptr) {
@@ -578,7 +603,9 @@ int GetResourceMarkById(ResourceType type, std::uint16_t id) {
 ResourceLocator LocateResource(ResourceType type, std::uint16_t id, FileId& fileId, std::uint32_t& position,
                                std::uint32_t& size) {
     Found found;
-    if (!FindInChain(type, id, found) || found.file->located != 0) {
+    const bool there = FindInChain(type, id, found);
+    LogRequest(type, id, there);
+    if (!there || found.file->located != 0) {
         return 0;
     }
     const FileId file = found.IsFolder() ? FolderOpenEntryFile(*found.file->folder, found.index)

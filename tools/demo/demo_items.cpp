@@ -1,6 +1,7 @@
-// Demo data for items: image-info table 4 naming a generated gold pack and one bomb pack per blast pattern,
-// and the item sequences ('Sdt' 6900 + animation) of gold (lying, its idle glint, coming back) and of the
-// bomb's states from lying through armed, falling and landing.
+// Demo data for items: image-info table 4 naming a generated gold pack, one bomb pack per blast pattern and
+// a pack for each other kind the editor offers, and the item sequences ('Sdt' 6900 + animation) of gold
+// (lying, its idle glint, coming back), of the bomb's states from lying through armed, falling and landing,
+// of the other kinds, the path marks and the hidden item.
 #include "tools/demo/demo_items.h"
 
 #include <algorithm>
@@ -13,6 +14,9 @@ namespace demo {
 namespace {
 
 constexpr std::uint32_t kSequenceBase = 6900;
+// The path marks' animations by their direction bits.
+constexpr std::uint32_t kFirstPathMarkAnimation = 1301;
+constexpr std::uint32_t kLastPathMarkAnimation = 1313;
 constexpr std::uint32_t kAllActions = 0x1FFFFFF;
 constexpr std::uint16_t kSpriteAndClock = 6;
 // Event kinds of the sequences.
@@ -127,12 +131,45 @@ bool AddItems(DemoData& data) {
                          fixtures::MakeResource("XPK", static_cast<std::uint16_t>(kDemoBombPack + pattern),
                                                 fixtures::WriteXpk(ShapePack(ItemShape::kDisc, 4 + pattern, 3, bomb))));
     }
+    // The other kinds the editor's item page offers, each in a shape and colour of its own (kind x 100 is
+    // its animation), and the path marks, which share one pack.
+    struct KindLook {
+        std::uint16_t kind;
+        ItemShape shape;
+        std::uint16_t body;
+    };
+    constexpr KindLook kKinds[] = {
+        {2, ItemShape::kDiamond, 0x03E0},  {3, ItemShape::kSquare, 0x7C00},    {4, ItemShape::kTriangle, 0x03FF},
+        {8, ItemShape::kRing, 0x7C1F},     {9, ItemShape::kPlus, 0x7FE0},      {10, ItemShape::kHexagon, 0x021F},
+        {11, ItemShape::kOval, 0x4210},    {12, ItemShape::kCrescent, 0x7E10}, {14, ItemShape::kTall, 0x3DE0},
+        {17, ItemShape::kDiamond, 0x5C17}, {18, ItemShape::kRing, 0x03F0},     {19, ItemShape::kPlus, 0x7D60},
+    };
+    for (const KindLook& k : kKinds) {
+        const std::vector<std::uint16_t> colours = {
+            0x0000, std::uint16_t((k.body >> 1) & 0x3DEF), k.body, std::uint16_t(k.body | 0x2108), 0x7FFF, 0x7FFF};
+        data.AddResource(kDemoItemsFile, fixtures::MakeResource("XPK", std::uint16_t(kDemoKindPackBase + k.kind),
+                                                                fixtures::WriteXpk(ShapePack(k.shape, 4, 3, colours))));
+    }
+    const std::vector<std::uint16_t> path = {0x0000, 0x0200, 0x0300, 0x03E0, 0x7FFF, 0x7FFF};
+    data.AddResource(kDemoItemsFile,
+                     fixtures::MakeResource("XPK", kDemoPathMarkPack,
+                                            fixtures::WriteXpk(ShapePack(ItemShape::kTriangle, 3, 3, path))));
+    // A bomb's own picture is its sprite variant: grade 1 shows the first, a higher grade the second.
+    const std::vector<std::uint16_t> strong = {0x0000, 0x2000, 0x4000, 0x6000, 0x7FE0, 0x7FFF};
+    data.AddResource(kDemoItemsFile,
+                     fixtures::MakeResource("XPK", kDemoBombVariantPack,
+                                            fixtures::WriteXpk(ShapePack(ItemShape::kDisc, 4, 3, bomb))));
+    data.AddResource(kDemoItemsFile,
+                     fixtures::MakeResource("XPK", std::uint16_t(kDemoBombVariantPack + 1),
+                                            fixtures::WriteXpk(ShapePack(ItemShape::kDisc, 5, 3, strong))));
     struct Animation {
         std::uint32_t id;
         std::uint16_t pack;
         fixtures::SdtSequence sequence;
     };
-    const std::vector<Animation> animations = {
+    std::vector<Animation> animations = {
+        // A hidden item's own animation: it is hidden from the start, but its sequence is read all the same.
+        {50, kDemoGoldPack, Loop(45)},
         {100, kDemoGoldPack, Loop(45)},
         {101, kDemoGoldPack, Then(9, 100)},
         // The item's base animation replaces the argument when it comes back.
@@ -145,6 +182,13 @@ bool AddItems(DemoData& data) {
         {1522, kDemoBombPack, Then(3, 1520)},
         {1524, kDemoBombPack, Armed(true)},
     };
+    for (const KindLook& k : kKinds) {
+        animations.push_back({k.kind * 100u, std::uint16_t(kDemoKindPackBase + k.kind), Loop(45)});
+    }
+    for (std::uint32_t mark = kFirstPathMarkAnimation; mark <= kLastPathMarkAnimation; ++mark) {
+        animations.push_back({mark, kDemoPathMarkPack, Loop(45)});
+    }
+    std::sort(animations.begin(), animations.end(), [](const Animation& a, const Animation& b) { return a.id < b.id; });
     std::vector<fixtures::RdtRecord> records;
     for (const Animation& a : animations) {
         records.push_back({a.id, a.pack, 0, 0, kSpriteAndClock, {}});

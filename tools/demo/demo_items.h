@@ -14,6 +14,11 @@ inline constexpr std::uint16_t kDemoGoldPack = 1150;
 // One pack per blast pattern: the bomb's picture is this id + pattern - 1.
 inline constexpr std::uint16_t kDemoBombPack = 1160;
 inline constexpr int kDemoBombPatterns = 6;
+// The bomb's sprite variants (the id its class gives them) and its stronger grade's at the next id.
+inline constexpr std::uint16_t kDemoBombVariantPack = 7190;
+// The other item kinds: the pack of kind k is this id + k; the path marks' pack.
+inline constexpr std::uint16_t kDemoKindPackBase = 1200;
+inline constexpr std::uint16_t kDemoPathMarkPack = 1199;
 
 // The outline an item's picture fills.
 enum class ItemShape : std::uint8_t {

@@ -138,6 +138,8 @@ bool AddVolumes(DemoData& data) {
         records.push_back(std::move(record));
     }
     data.AddResource(kDemoVolumesFile, fixtures::MakeResource("Rdt", kDemoSkinTable, fixtures::WriteRdt(6, records)));
+    // The editor's palette volumes play animation 100: their skins show, the volume's own sequence only runs.
+    data.AddResource(kDemoVolumesFile, fixtures::MakeResource("Sdt", 100, fixtures::WriteSdt(Loop())));
     return true;
 }
 

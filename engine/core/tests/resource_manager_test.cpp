@@ -4,11 +4,13 @@
 #include "engine/core/file_layer.h"
 #include "engine/core/file_tag.h"
 #include "engine/core/memory_handles.h"
+#include "platform/request_log.h"
 #include "tools/fixtures/fixtures.h"
 #include "tools/fixtures/resource_packer.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -147,6 +149,51 @@ TEST_F(ResourceManagerTest, SearchListTakesOverrideFirstAndFilesBeforeFolders) {
         CloseResourceFileRef(ref);
     }
     EXPECT_EQ(OpenResourceFileOnPath("Absent.KVX", 0), 0u);
+}
+
+TEST_F(ResourceManagerTest, RequestLogHoldsEachRequestOnceWithItsOutcome) {
+    const std::string log = Path("requests.txt");
+    ::setenv("GP2_RESOURCE_LOG", log.c_str(), 1);
+    platform::RequestLogReset();
+    WriteFile("Resource/UI.KVX", fixtures::BuildKvx({MakeResource("xui", 7, Bytes("layout"))}));
+    const std::string res = Path("Resource") + "/";
+    const char* list[] = {res.c_str()};
+    SetResourceSearchList(1, list);
+    const ResourceFileRef ref = OpenResourceFileOnPath("UI.KVX", 0);
+    ASSERT_NE(ref, 0u);
+    EXPECT_EQ(OpenResourceFileOnPath("Gone.KVX", 0), 0u);
+    for (int twice = 0; twice < 2; ++twice) {
+        MemHandle h = GetResource(ResourceTypeTag("xui"), 7);
+        EXPECT_NE(h, 0u);
+        ReleaseResource(&h);
+    }
+    EXPECT_EQ(GetResource(ResourceTypeTag("SID"), 9), 0u);
+    FileId file;
+    std::uint32_t position = 0;
+    std::uint32_t size = 0;
+    EXPECT_EQ(LocateResource(ResourceTypeTag("AIF"), 3, file, position, size), 0u);
+    EXPECT_EQ(FileOpen(Path("Nowhere.txt").c_str(), kFileRead), 0u);
+    CloseResourceFileRef(ref);
+    ::unsetenv("GP2_RESOURCE_LOG");
+    platform::RequestLogReset();
+    // Off again: nothing more is written.
+    EXPECT_EQ(GetResource(ResourceTypeTag("SID"), 10), 0u);
+
+    std::ifstream in(log);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    const std::vector<std::string> expected = {
+        "file UI.KVX found",
+        "file " + Path("Resource") + "/UI.KVX found",
+        "file Gone.KVX missing",
+        "resource XUI 7 found",
+        "resource SID 9 missing",
+        "resource AIF 3 missing",
+        "file " + Path("Nowhere.txt") + " missing",
+    };
+    EXPECT_EQ(lines, expected);
 }
 
 TEST_F(ResourceManagerTest, RequestsShareOneHandleAndTheLastReleaseUnloads) {

@@ -81,16 +81,8 @@ FILE $d/sprint.gps
 33300 WM_CLOSE 0 0               # the best time's fanfare holds the game; the window's close ends it
 45000 WM_CLOSE 0 0
 SCRIPT
-# The saved game: its tag (kind 40, version 23), set 18020 at its first level with 3 lives, and the built-in
-# progress table (set id, kind, entered, completed per set).
-# Each byte is written as an octal escape, the form every printf knows.
-progress() { printf '\\%03o\\%03o\\000\\000\\%03o\\000\\000\\000\\000\\000' $(($1 & 255)) $(($1 >> 8)) "$2"; }
-{
-    printf '\027\050\176\353\144\106\000\000\000\000\003'
-    for entry in "18008 4" "18010 6" "18000 1" "18001 1" "18003 1" "18004 1" "18002 1" "18005 2" "18006 3"; do
-        printf "$(progress $entry)"
-    done
-} > "$d/sprint.gps"
+. "$(dirname "$0")/sprint_saved_game.sh"
+sprint_saved_game "$d/sprint.gps"
 cd "$d/data" || exit 1
 start=$(date +%s%N)
 GP2_HEADLESS=1 GP2_CD_ROOT="$d/data/GP2" GP2_SCRIPT="$d/script.txt" XDG_RUNTIME_DIR="$d" "$program" > "$d/out.txt" 2> "$d/err.txt"

@@ -5,7 +5,7 @@
 # sends must reach the other. Once both are ready the host's start button comes up and starts the game:
 # both sides play the same level, their F1 standings show the same rows, and when the host quits ('q',
 # 'y') both come back to the lobby. The host then goes back to the main menu, the client is told the host
-# cancelled and follows; both quit and exit 0.
+# cancelled and follows; both quit and exit 0. Neither side may ask for anything the demo data lacks.
 # The scripts meet at WAIT lines: this script creates each awaited file once the other side's log shows
 # the shot taken before it, so a slow machine only makes the run longer. The client looks for the session
 # once the host has it.
@@ -123,7 +123,7 @@ done
 start() {
     who=$1
     (cd "$d/$who/data" && GP2_CD_ROOT="$d/$who/data/GP2" GP2_SCRIPT="$d/$who-script.txt" XDG_RUNTIME_DIR="$d/$who" \
-        exec "$program" > "$d/$who-out.txt" 2> "$d/$who-err.txt") &
+        GP2_RESOURCE_LOG="$d/$who-requests.log" exec "$program" > "$d/$who-out.txt" 2> "$d/$who-err.txt") &
 }
 # Passes the shot named $2 in the log of $1 on as the file $3 that the other side waits for.
 meet() {
@@ -177,4 +177,10 @@ same client-play client-lobby-view && fail "the client's game view was never dra
 same host-standings client-standings || fail "the two sides' standings differ"
 same host-lobby-again host-both || fail "the host did not come back to its lobby with both players"
 same client-lobby-again host-both || fail "the client did not come back to the lobby with both players"
+# Nothing either side asked for is missing from the demo data; the standings' layout was opened.
+. "$(dirname "$0")/../../../tools/demo/tests/request_check.sh"
+for who in host client; do
+    check_requests GP2 "$d/$who-requests.log" "$d/$who-err.txt" "$d/$who" || fail "$who: requests"
+    check_layouts "$d/$who-requests.log" 516 || fail "$who: layouts"
+done
 exit 0
