@@ -27,9 +27,13 @@ key() {
     line WM_KEYDOWN "$1" 0
     line WM_KEYUP "$1" 0
 }
+# The program asks for Ctrl's state when the key arrives, which on a busy machine may be a while after its
+# time: Ctrl is held well before and after.
 ctrl() {
     line WM_KEYDOWN VK_CONTROL 0
+    pause 100
     key "$1"
+    pause 100
     line WM_KEYUP VK_CONTROL 0
 }
 char() { line WM_CHAR "$1" 0; }
