@@ -132,16 +132,8 @@ ctrl 65
 pause 300
 line WM_CLOSE 0 0
 
-cd "$d/data" || exit 1
-GP2_HEADLESS=1 GP2_SCRIPT="$script" XDG_RUNTIME_DIR="$d" GP2_TRACE=1 timeout 60 "$editor" > "$d/editor-out.txt" \
-    2> "$d/editor-trace.txt"
-status=$?
-grep -v '^gp2: start\|^gp2: stop' "$d/editor-trace.txt"
-[ "$status" -eq 0 ] || fail "editor exit status $status"
-grep -q '\[box' "$d/editor-trace.txt" && fail "the editor showed a message box"
-grep -q 'Didn.t Find File' "$d/editor-trace.txt" && fail "a file the editor opens is missing from the demo data"
+run_editor "$editor" "$d/data" "$d/editor-out.txt" "$d/editor-trace.txt"
 [ "$(grep -c '^gp2: editor: level saved' "$d/editor-trace.txt")" -eq 2 ] || fail "two saves expected"
-grep -q 'gp2: stop: memory handles' "$d/editor-trace.txt" || fail "the editor's shut-down did not run to its end"
 for mode in 1 2 3 4 5 7 8 9 10; do
     grep -q "^gp2: editor: palette mode $mode: [1-9][0-9]* cells\$" "$d/editor-trace.txt" ||
         fail "the list of mode $mode was never filled"
