@@ -74,15 +74,31 @@ std::vector<std::string> ReadLines(const char* path) {
     return lines;
 }
 
-using DemoPagesLevelTest = DemoWorldFixture;
+// Without the script's files the demo World is not even built.
+class DemoPagesLevelTest : public DemoWorldFixture {
+protected:
+    void SetUp() override {
+        saved_ = std::getenv("GP2_PAGES_LEVEL");
+        expect_ = std::getenv("GP2_PAGES_EXPECT");
+        if (saved_ == nullptr || expect_ == nullptr) {
+            GTEST_SKIP() << "run by the editor's scripted pages test";
+        }
+        staged_ = true;
+        DemoWorldFixture::SetUp();
+    }
+    void TearDown() override {
+        if (staged_) {
+            DemoWorldFixture::TearDown();
+        }
+    }
+
+    const char* saved_ = nullptr;
+    const char* expect_ = nullptr;
+    bool staged_ = false;
+};
 
 TEST_F(DemoPagesLevelTest, TheLevelMadeOnEveryPageLoadsStartsAndHoldsWhatWasPlaced) {
-    const char* saved = std::getenv("GP2_PAGES_LEVEL");
-    const char* expect = std::getenv("GP2_PAGES_EXPECT");
-    if (saved == nullptr || expect == nullptr) {
-        GTEST_SKIP() << "run by the editor's scripted pages test";
-    }
-    ASSERT_EQ(WorldLoadLevelFile(*world_, saved), 1);
+    ASSERT_EQ(WorldLoadLevelFile(*world_, saved_), 1);
     const std::vector<std::string> found = LinesOf(*world_);
     if (const char* out = std::getenv("GP2_PAGES_FOUND"); out != nullptr) {
         std::ofstream file(out);
@@ -90,7 +106,7 @@ TEST_F(DemoPagesLevelTest, TheLevelMadeOnEveryPageLoadsStartsAndHoldsWhatWasPlac
             file << line << "\n";
         }
     }
-    EXPECT_EQ(found, ReadLines(expect));
+    EXPECT_EQ(found, ReadLines(expect_));
     EXPECT_EQ(WorldStartLevel(*world_), 1);
     EXPECT_GT(world_->level->totalGold, 0);
 }
