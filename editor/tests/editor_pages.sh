@@ -11,7 +11,7 @@
 # presses make the kind-2 cells its waypoints, the path button (650) and two presses lay two path cells.
 # The background page (537) takes the first backdrop, the theme page (538) switches the level to theme 0,
 # and the material page (539) starts a brush from theme 0's first piece (a row of three gold), stamped once.
-# Ctrl+A saves the level twice under two names; the two files are the same bytes, and the game's World reads
+# The file menu's Save As saves the level twice under two names; the two files are the same bytes, and the game's World reads
 # the first back with exactly the objects laid (demo_data_tests' DemoPagesLevelTest). The game then loads
 # the saved file through the lobby's level choice, plays it for three seconds and quits through the pause
 # menu, with no message box on the way. The traced editor names every list it built: each page's list
@@ -126,10 +126,13 @@ step
 at 91 115 99
 step
 shot "$shots/pages-brush.png"
-ctrl 65
-pause 200
-ctrl 65
-pause 300
+# Save As from the file menu (Escape, then 'a'), twice: a menu key needs no key state read on arrival.
+for save in 1 2; do
+    line WM_KEYUP VK_ESCAPE 0
+    pause 300
+    char 97
+    pause 500
+done
 line WM_CLOSE 0 0
 
 run_editor "$editor" "$d/data" "$d/editor-out.txt" "$d/editor-trace.txt"
