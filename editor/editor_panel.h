@@ -11,8 +11,9 @@
 class EditorPanel : public Widget {
 public:
     explicit EditorPanel(std::uint16_t id) : Widget(id) {}
-    // A panel read from a layout starts hidden (its shown state 0).
-    EditorPanel(ByteStream& stream, std::uint16_t swap) : Widget(stream, swap) {}
+    // A panel read from a layout starts hidden (its shown state 0, and the widget too, or the pages that
+    // share one place would all take the presses there until each had been shown once).
+    EditorPanel(ByteStream& stream, std::uint16_t swap) : Widget(stream, swap) { UiObject::Show(0); }
 
     // pageButton: the id of the page button that chose the panel.
     virtual void Show(std::uint16_t pageButton);

@@ -24,13 +24,7 @@ done
 shot "$shots/volume_page.png"
 pause 200
 line WM_CLOSE 0 0
-cd "$d/data" || exit 1
-GP2_HEADLESS=1 GP2_SCRIPT="$script" XDG_RUNTIME_DIR="$d" GP2_TRACE=1 timeout 60 "$editor" > "$d/out.txt" \
-    2> "$d/trace.txt"
-status=$?
-grep -v '^gp2: start\|^gp2: stop' "$d/trace.txt"
-[ "$status" -eq 0 ] || fail "exit status $status"
-grep -q 'Didn.t Find File' "$d/trace.txt" && fail "a file the editor opens is missing from the demo data"
+run_editor "$editor" "$d/data" "$d/out.txt" "$d/trace.txt"
 grep -q "script: shot $shots/volume_page.png" "$d/out.txt" || fail "no picture of the volume page"
 # The lists in the order the pages asked for them, each after the page's own button: the demo's two kind-4
 # list entries, the hub of theme 5 with two plain volumes, one skin with flag 0x4, the overlay and the path

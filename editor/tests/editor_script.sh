@@ -9,6 +9,9 @@
 #   pause MS       the clock moves on by MS
 #   line WORDS...  any other line at the next time
 # lp X Y prints the mouse position parameter of a screen point.
+# run_editor GP2Ed DATA OUT TRACE runs the editor headless in the data folder DATA on $script, its output in
+# OUT and its trace in TRACE (shown without the start and stop lines), and fails (through the caller's
+# fail) when it does not exit 0, shows a message box or misses a file of the data.
 t=${t:-300}
 gap=${gap:-20}
 lp() { echo $(($2 * 65536 + $1)); }
@@ -27,9 +30,13 @@ key() {
     line WM_KEYDOWN "$1" 0
     line WM_KEYUP "$1" 0
 }
+# The program asks for Ctrl's state when the key arrives, which on a busy machine may be a while after its
+# time: Ctrl is held well before and after.
 ctrl() {
     line WM_KEYDOWN VK_CONTROL 0
+    pause 100
     key "$1"
+    pause 100
     line WM_KEYUP VK_CONTROL 0
 }
 char() { line WM_CHAR "$1" 0; }
@@ -43,4 +50,14 @@ page_button() {
 tool_button() {
     _i=$(($1 - 521))
     click $((_i % 4 * 28 + 14)) $((_i / 4 * 22 + 52))
+}
+run_editor() {
+    (cd "$2" && GP2_HEADLESS=1 GP2_SCRIPT="$script" XDG_RUNTIME_DIR="$(dirname "$3")" GP2_TRACE=1 timeout 60 "$1" \
+        > "$3" 2> "$4")
+    _status=$?
+    grep -v '^gp2: start\|^gp2: stop' "$4"
+    [ "$_status" -eq 0 ] || fail "editor exit status $_status"
+    grep -q '\[box' "$4" && fail "the editor showed a message box"
+    grep -q 'Didn.t Find File' "$4" && fail "a file the editor opens is missing from the demo data"
+    grep -q 'gp2: stop: memory handles' "$4" || fail "the editor's shut-down did not run to its end"
 }

@@ -208,3 +208,34 @@ TEST_F(ControlPanelPagesTest, ThePageButtonsShowThePagesWhoseChoicesTheEditViewP
 }
 
 } // namespace
+
+namespace {
+
+// The pages share one place in the panel: read from the layout they start hidden, so a press there finds
+// the controls of the page shown, never a page that has not been shown yet.
+TEST_F(ControlPanelPagesTest, OnlyThePageShownTakesThePressesOnThePlaceThePagesShare) {
+    auto* panel = dynamic_cast<EditorControlPanel*>(screen_->GetControlPanel());
+    ASSERT_NE(panel, nullptr);
+    const std::uint16_t pages[] = {571, 572, 574, 575, 576};
+    const auto shown = [&] {
+        std::vector<std::uint16_t> ids;
+        for (std::uint16_t id : pages) {
+            if (const Widget* page = panel->FindWidget(id); page != nullptr && page->IsVisible() != 0) {
+                ids.push_back(id);
+            }
+        }
+        return ids;
+    };
+    EXPECT_EQ(shown(), std::vector<std::uint16_t>{}) << "the first page is the volume page";
+    panel->SelectPageButton(kPageCharacter);
+    EXPECT_EQ(shown(), std::vector<std::uint16_t>{572});
+    Widget* waypoints = panel->FindWidget(649);
+    ASSERT_NE(waypoints, nullptr);
+    Rect16 rect;
+    waypoints->GetAbsoluteRect(rect);
+    EXPECT_EQ(screen_->FindWidgetAt(Point16{std::int16_t(rect.left + 2), std::int16_t(rect.top + 2)}), waypoints);
+    panel->SelectPageButton(538);
+    EXPECT_EQ(shown(), std::vector<std::uint16_t>{575});
+}
+
+} // namespace

@@ -3,8 +3,8 @@
 // The editor palette's own skins in a volume-skin table (table id 6): records whose extra values name a
 // palette group, so that the object panel offers kind-4 and kind-5 volumes, plain volumes and single skins
 // (base skins with and without flag 0x4, an overlay and a path skin) built from them. The panel lists the
-// first registered table only, "GOG.KVX"'s 'Rdt' 100; the themes' tables hold the same records, so a
-// reader that opens a theme's file alone (the level checker) knows the skins of an edited level too.
+// first registered table only, "GOG.KVX"'s 'Rdt' 100; the themes' tables hold these records as well, so a
+// reader that opens a theme's file alone (the level checker) knows the palette's own skins too.
 #include <string>
 #include <vector>
 
