@@ -9,8 +9,8 @@
 #                                    exit status (124 when it ran over a minute) and leaves both paths in
 #                                    $out and $err
 #   walk_check <program> <script> <name> <shot>...
-#                                    walk_run, then shows its stderr and fails unless it exited 0 and printed
-#                                    every shot named
+#                                    walk_run, then shows its stderr and fails unless it exited 0 (on the
+#                                    X11 driver with walk_display=xvfb) and printed every shot named
 #   sum <shot> [<output>]            the checksum a SHOT line printed ($out by default)
 #   fail <why>                       says FAILED and ends the walk
 walk_display=${walk_display:-headless}
@@ -41,7 +41,7 @@ walk_run() {
         # build it is not ours to answer for. The virtual display has no sound card.
         echo 'leak:libdbus-1.so' > "$d/lsan.supp"
         (cd "$d/data" && env -u GP2_HEADLESS -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy \
-            LSAN_OPTIONS="suppressions=$d/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}" GP2_CD_ROOT="$d/data/GP2" \
+            LSAN_OPTIONS="suppressions=$d/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}" GP2_TRACE=1 GP2_CD_ROOT="$d/data/GP2" \
             GP2_SCRIPT="$2" XDG_RUNTIME_DIR="$d" timeout 60 xvfb-run -a "$1" > "$out" 2> "$err")
     else
         (cd "$d/data" && GP2_HEADLESS=1 GP2_CD_ROOT="$d/data/GP2" GP2_SCRIPT="$2" XDG_RUNTIME_DIR="$d" timeout 60 "$1" \
@@ -58,6 +58,9 @@ walk_check() {
     status=$?
     cat "$err"
     [ "$status" -eq 0 ] || fail "exit status $status of the run $3"
+    if [ "$walk_display" = xvfb ]; then
+        grep -q '^platform: video: SDL driver x11' "$err" || fail "the run $3 did not use the X11 video driver"
+    fi
     name=$3
     shift 3
     for shot in "$@"; do
