@@ -45,15 +45,22 @@ protected:
         EXPECT_EQ(InputAcquire(d), DI_OK);
         return d;
     }
+
+    // The real backend under SDL's dummy video driver, and a keyboard on a window of it.
+    InputDevice DummyDriverKeyboard() {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        ForceHeadless(false);
+        HWND hwnd = Window();
+        if (hwnd == 0 || DirectInputCreate() != DI_OK) {
+            return 0;
+        }
+        return Device(InputDeviceKind::kKeyboard, hwnd);
+    }
 };
 
 TEST_F(InputTest, SdlKeyStateUnderTheDummyDriver) {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    ForceHeadless(false);
-    HWND hwnd = Window();
-    ASSERT_NE(hwnd, 0u);
-    ASSERT_EQ(DirectInputCreate(), DI_OK);
-    InputDevice keyboard = Device(InputDeviceKind::kKeyboard, hwnd);
+    const InputDevice keyboard = DummyDriverKeyboard();
+    ASSERT_NE(keyboard, 0u);
     int count = 0;
     // SDL keeps its key state in this array; the dummy driver never writes it, so the test does.
     auto* keys = const_cast<Uint8*>(SDL_GetKeyboardState(&count));
@@ -73,12 +80,8 @@ TEST_F(InputTest, SdlKeyStateUnderTheDummyDriver) {
 // A run on a real display driven by a message script: its keys never reach SDL's key state, so the
 // keyboard must read them from the queue's key state as well, until their release.
 TEST_F(InputTest, ScriptedKeysReachTheKeyboardUnderARealDriver) {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    ForceHeadless(false);
-    HWND hwnd = Window();
-    ASSERT_NE(hwnd, 0u);
-    ASSERT_EQ(DirectInputCreate(), DI_OK);
-    InputDevice keyboard = Device(InputDeviceKind::kKeyboard, hwnd);
+    const InputDevice keyboard = DummyDriverKeyboard();
+    ASSERT_NE(keyboard, 0u);
     testing::SetSteppedClock(0);
     LoadMessageScript(ParseMessageScript("10 WM_KEYDOWN 105 0\n20 WM_KEYUP 105 0\n"));
     int count = 0;
