@@ -39,17 +39,17 @@ key() { od -A n -t u2 -j $((8 + 2 * $1)) -N 2 "$d/data/Config" | tr -d ' '; }
 # begins says so there too.
 cat > "$d/second.txt" <<SCRIPT
 7800 WM_CHAR 99 0               # c: quick start, the training set
-9000 WM_KEYDOWN 122 0           # F11: where the player stands
-9100 WM_KEYUP 122 0
-9300 WM_KEYDOWN 105 0           # Pad 9 held longer than the first level's walk takes: no longer bound
-11300 WM_KEYUP 105 0
-11600 WM_KEYDOWN 122 0          # F11: the player has not moved
-11700 WM_KEYUP 122 0
-11900 WM_KEYDOWN 85 0           # U held as long: the player walks up right through the exit
-13900 WM_KEYUP 85 0
-14300 WM_KEYDOWN 122 0          # F11: in the second level
-14400 WM_KEYUP 122 0
-14600 WM_CLOSE 0 0
+9800 WM_KEYDOWN 122 0           # F11: where the player stands
+9900 WM_KEYUP 122 0
+10100 WM_KEYDOWN 105 0          # Pad 9 held longer than the first level's walk takes: no longer bound
+12100 WM_KEYUP 105 0
+12400 WM_KEYDOWN 122 0          # F11: the player has not moved
+12500 WM_KEYUP 122 0
+12700 WM_KEYDOWN 85 0           # U held as long: the player walks up right through the exit
+14700 WM_KEYUP 85 0
+15300 WM_KEYDOWN 122 0          # F11: in the second level
+15400 WM_KEYUP 122 0
+15600 WM_CLOSE 0 0
 40000 WM_CLOSE 0 0
 SCRIPT
 GP2_TRACE=1

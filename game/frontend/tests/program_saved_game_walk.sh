@@ -40,15 +40,15 @@ cat > "$d/first.txt" <<SCRIPT
 18800 SHOT next
 19000 WM_KEYDOWN 27 0           # Escape: the pause menu
 19050 WM_KEYUP 27 0
-19600 SHOT pause
-19800 WM_CHAR 115 0             # s: save, into the file the dialog is answered with
+19500 SHOT pause
+19600 WM_CHAR 115 0             # s: save, into the file the dialog is answered with
 FILE $saved
-19900 WAIT $saved
-20400 SHOT pause-saved
-20600 WM_CHAR 113 0             # q, then y: quit to the main menu
-21000 WM_CHAR 121 0
-21600 SHOT menu-quit
-21800 WM_CHAR 113 0             # q: the program ends
+19700 WAIT $saved
+19900 SHOT pause-saved
+20000 WM_CHAR 113 0             # q, then y: quit to the main menu
+20300 WM_CHAR 121 0
+21800 SHOT menu-quit
+22000 WM_CHAR 113 0             # q: the program ends
 40800 WM_CLOSE 0 0
 SCRIPT
 walk_check "$program" "$d/first.txt" first title menu level best next pause pause-saved menu-quit
@@ -95,13 +95,13 @@ cat > "$d/second.txt" <<SCRIPT
 7800 WM_CHAR 115 0              # s, then l: load the saved game
 8200 WM_CHAR 108 0
 FILE $saved
-9800 SHOT loaded
-10000 WM_KEYDOWN 27 0           # Escape: the pause menu; q and y quit to the main menu, q ends the program
-10050 WM_KEYUP 27 0
-10600 WM_CHAR 113 0
-11000 WM_CHAR 121 0
-11600 SHOT menu-quit
-11800 WM_CHAR 113 0
+10800 SHOT loaded
+11000 WM_KEYDOWN 27 0           # Escape: the pause menu; q and y quit to the main menu, q ends the program
+11050 WM_KEYUP 27 0
+11500 WM_CHAR 113 0
+11800 WM_CHAR 121 0
+13300 SHOT menu-quit
+13500 WM_CHAR 113 0
 30800 WM_CLOSE 0 0
 SCRIPT
 walk_check "$program" "$d/second.txt" second menu loaded menu-quit
