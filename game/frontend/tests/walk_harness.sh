@@ -42,9 +42,9 @@ walk_run() {
         echo 'leak:libdbus-1.so' > "$d/lsan.supp"
         (cd "$d/data" && env -u GP2_HEADLESS -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy \
             LSAN_OPTIONS="suppressions=$d/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}" GP2_TRACE=1 GP2_CD_ROOT="$d/data/GP2" \
-            GP2_SCRIPT="$2" XDG_RUNTIME_DIR="$d" timeout 60 xvfb-run -a "$1" > "$out" 2> "$err")
+            GP2_SCRIPT="$2" XDG_RUNTIME_DIR="$d" timeout -k 5 60 xvfb-run -a "$1" > "$out" 2> "$err")
     else
-        (cd "$d/data" && GP2_HEADLESS=1 GP2_CD_ROOT="$d/data/GP2" GP2_SCRIPT="$2" XDG_RUNTIME_DIR="$d" timeout 60 "$1" \
+        (cd "$d/data" && GP2_HEADLESS=1 GP2_CD_ROOT="$d/data/GP2" GP2_SCRIPT="$2" XDG_RUNTIME_DIR="$d" timeout -k 5 60 "$1" \
             > "$out" 2> "$err")
     fi
 }
