@@ -184,6 +184,18 @@ void KeyboardSnapshotFromVirtualKeys(const std::array<std::uint8_t, 256>& keys,
     }
 }
 
+namespace {
+
+void QueueKeyboardSnapshot(std::array<std::uint8_t, kKeyboardStateSize>& out) {
+    std::array<std::uint8_t, 256> keys{};
+    for (std::uint32_t vk = 0; vk < keys.size(); ++vk) {
+        keys[vk] = (GetAsyncKeyState(vk) & 0x8000) != 0 ? 0x80 : 0;
+    }
+    KeyboardSnapshotFromVirtualKeys(keys, out);
+}
+
+} // namespace
+
 HRESULT DirectInputCreate() {
     InputState& s = State();
     if (s.failCreate) {
@@ -327,12 +339,17 @@ HRESULT InputGetKeyboardState(InputDevice device, std::array<std::uint8_t, kKeyb
         int count = 0;
         const Uint8* keys = SDL_GetKeyboardState(&count);
         KeyboardSnapshotFromScancodes(keys, count, out);
-    } else {
-        std::array<std::uint8_t, 256> keys{};
-        for (std::uint32_t vk = 0; vk < keys.size(); ++vk) {
-            keys[vk] = (GetAsyncKeyState(vk) & 0x8000) != 0 ? 0x80 : 0;
+        // A scripted key message moves the queue's key state, never SDL's: on a real display a scripted run's
+        // held keys are read from there too, beside the desktop's own.
+        if (detail::ScriptLoaded()) {
+            std::array<std::uint8_t, kKeyboardStateSize> scripted{};
+            QueueKeyboardSnapshot(scripted);
+            for (std::size_t i = 0; i < out.size(); ++i) {
+                out[i] |= scripted[i];
+            }
         }
-        KeyboardSnapshotFromVirtualKeys(keys, out);
+    } else {
+        QueueKeyboardSnapshot(out);
     }
     return DI_OK;
 }

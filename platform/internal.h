@@ -91,5 +91,7 @@ void ScriptReset();
 void ScriptLoadIfNeeded();
 // Posts the script's messages that are due; answers the time of the next one, if any.
 std::optional<std::uint32_t> ScriptService();
+// True while a message script is loaded (its keys are held in the queue's key state only).
+bool ScriptLoaded();
 
 } // namespace platform::detail

@@ -358,6 +358,10 @@ void ScriptReset() {
     g_running.reset();
 }
 
+bool ScriptLoaded() {
+    return g_running.has_value();
+}
+
 void ScriptLoadIfNeeded() {
     if (!g_envChecked) {
         LoadFromEnvironment();

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine/sound/sound_channels.h"
+#include "engine/ui/app_startup.h"
 #include "engine/ui/cursor.h"
 #include "engine/ui/main_window.h"
 #include "game/session/game_core.h"
@@ -17,6 +18,7 @@
 #include "game/session/player_settings.h"
 #include "game/session/player_table.h"
 #include "game/session/session_roster.h"
+#include "game/session/status_bar.h"
 #include "game/world/character_fates.h"
 #include "game/world/level_set.h"
 #include "game/world/play_command.h"
@@ -80,11 +82,30 @@ void GameEnds(World& world, std::uint16_t command) {
     }
 }
 
+// With GP2_TRACE=1 each level that begins says where the game stands, as the status bar shows it, so a run
+// (a loaded game beside the one that saved it) can be checked from outside.
+void TraceLevelStart() {
+    const World* world = GetWorld();
+    if (world == nullptr) {
+        return;
+    }
+    std::array<char, 128> name{};
+    WorldFormatLevelName(*world, name.data(), name.size());
+    std::array<char, 96> values{};
+    StatusBarDescribe(StatusBarCharacter(), values.data(), values.size());
+    std::array<char, 256> line{};
+    std::snprintf(line.data(), line.size(), "set %u \"%s\" %s",
+                  world->levelSet != nullptr ? static_cast<unsigned>(LevelSetGetId(*world->levelSet)) : 0U, name.data(),
+                  values.data());
+    AppTrace("level", line.data());
+}
+
 // 'F': the level is loaded; in a network game every player must have it before play begins.
 bool LevelReady() {
     if (Single()) {
         // Nobody is waited for in single play.
         ShowPlayCursor(true);
+        TraceLevelStart();
         return true;
     }
     SessionRoster& roster = GetSessionRoster();
@@ -111,6 +132,7 @@ bool LevelReady() {
         NetSendBeginPlay();
     }
     ShowPlayCursor((GetRunFlags() & kRunMenus) == 0);
+    TraceLevelStart();
     return true;
 }
 

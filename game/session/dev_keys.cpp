@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/ui/app_startup.h"
 #include "engine/ui/input_state.h"
 #include "game/session/game_view.h"
 #include "game/session/main_loop.h"
@@ -49,6 +50,22 @@ void SetPlayCommand(char command) {
     }
 }
 
+Character* LocalCharacter() {
+    return gHooks.localCharacter != nullptr ? gHooks.localCharacter() : GetLocalCharacter();
+}
+
+// With GP2_TRACE=1 the level's line also goes to stderr with the local player's cell, so a scripted run can
+// tell from outside whether, and where, the player moved.
+void TraceLevelLine(const char* name) {
+    char line[192];
+    if (const Character* c = LocalCharacter()) {
+        std::snprintf(line, sizeof line, "\"%s\" cell %d,%d,%d", name, c->position.x, c->position.y, c->position.z);
+    } else {
+        std::snprintf(line, sizeof line, "\"%s\" no player", name);
+    }
+    AppTrace("F11", line);
+}
+
 void PollNudge() {
     if (gKeys.altPressed == 0) {
         GameViewResetNudge();
@@ -79,6 +96,7 @@ void PollFunctionKeys() {
                 WorldFormatLevelName(*world, text, sizeof text);
             }
             Show(text);
+            TraceLevelLine(text);
             gKeys.fKeyLatch = 1;
         } else if (network && Down(platform::VK_F1)) {
             gHooks.sendStandingsRequest();
@@ -133,10 +151,6 @@ void PollWorldCommands() {
         gKeys.altUsed = 1;
         GameViewSelectMask((GameViewSelectedMask() + 1) % 256);
     }
-}
-
-Character* LocalCharacter() {
-    return gHooks.localCharacter != nullptr ? gHooks.localCharacter() : GetLocalCharacter();
 }
 
 void Teleport(Character& c) {

@@ -58,6 +58,8 @@ DevKeyHooks& GetDevKeyHooks();
 
 void SetDevHotKeysEnabled(std::uint16_t on);
 std::uint16_t DevHotKeysEnabled();
+// Once a frame. F2 and F11 (the level's name; with GP2_TRACE=1 also "gp2: F11: "<name>" cell x,y,z" of the
+// local player on stderr) work without the developer keys.
 void PollDevHotKeys();
 
 // The inspected Monk: steps by the step with wrap over the World's Monks (0 when none is found), and the

@@ -110,6 +110,15 @@ const Rect16& Field(int field) {
     return gBar.fields[static_cast<std::size_t>(field)];
 }
 
+// A versus player counts the gold it carries; everybody else the level's gold already taken.
+int ShownGold(const StatusBarValues& v) {
+    return v.versus ? v.characterGold : v.goldTotal - v.goldRemaining;
+}
+
+int ShownLevel(const StatusBarValues& v) {
+    return v.levelIndex < 0 ? 1 : v.levelIndex + 1;
+}
+
 void DrawFields(const Rect16& dirty, const StatusBarValues& v) {
     char text[64];
     if (gBar.mode == 2 && Meets(Field(kFieldDebug), dirty)) {
@@ -130,8 +139,7 @@ void DrawFields(const Rect16& dirty, const StatusBarValues& v) {
             DrawIcon(goldFrame, Field(kFieldGoldIcon).left, Field(kFieldGoldIcon).top + 1);
         }
         if (Meets(Field(kFieldGoldText), dirty)) {
-            const int shown = v.versus ? v.characterGold : v.goldTotal - v.goldRemaining;
-            std::snprintf(text, sizeof text, "%d/%d", shown, v.goldTotal);
+            std::snprintf(text, sizeof text, "%d/%d", ShownGold(v), v.goldTotal);
             DrawTextIn(Field(kFieldGoldText), text, kTimeStyle);
         }
     }
@@ -168,7 +176,7 @@ void DrawFields(const Rect16& dirty, const StatusBarValues& v) {
                  Field(kFieldCarried).top);
     }
     if (Meets(Field(kFieldLevel), dirty)) {
-        std::snprintf(text, sizeof text, "%d", v.levelIndex < 0 ? 1 : v.levelIndex + 1);
+        std::snprintf(text, sizeof text, "%d", ShownLevel(v));
         DrawTextIn(Field(kFieldLevel), text, kLevelStyle);
     }
 }
@@ -262,6 +270,18 @@ int StatusCarriedFrame(std::uint8_t kind, int count, std::uint16_t statusFlags) 
     default:
         return -1;
     }
+}
+
+void StatusBarDescribe(std::uint16_t characterId, char* buffer, std::size_t size) {
+    if (buffer == nullptr || size == 0) {
+        return;
+    }
+    StatusBarValues values;
+    gValues(characterId, values);
+    char time[16];
+    StatusFormatTime(values.levelSeconds, time, sizeof time);
+    std::snprintf(buffer, size, "level %d time %s gold %d/%d lives %d", ShownLevel(values), time, ShownGold(values),
+                  values.goldTotal, values.isPlayer ? values.lives : 0);
 }
 
 void StatusFormatTime(std::uint32_t seconds, char* buffer, std::size_t size) {

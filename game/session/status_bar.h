@@ -65,6 +65,9 @@ int StatusSlotPosition(int slot);
 int StatusGoldFrame(int theme);
 // Picture frame of the carried item; -1 for nothing.
 int StatusCarriedFrame(std::uint8_t kind, int count, std::uint16_t statusFlags);
+// What the bar shows for a character in one line: "level <n> time <m:ss> gold <shown>/<total> lives <n>"
+// (lives 0 for a character that is no player), so a scripted run can compare two games from outside.
+void StatusBarDescribe(std::uint16_t characterId, char* buffer, std::size_t size);
 // "%d:%02d" of the level clock.
 void StatusFormatTime(std::uint32_t seconds, char* buffer, std::size_t size);
 

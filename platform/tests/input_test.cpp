@@ -8,6 +8,8 @@
 
 #include "platform/backend.h"
 #include "platform/input.h"
+#include "platform/message_script.h"
+#include "platform/system.h"
 #include "platform/testing.h"
 #include "platform/window.h"
 
@@ -43,15 +45,22 @@ protected:
         EXPECT_EQ(InputAcquire(d), DI_OK);
         return d;
     }
+
+    // The real backend under SDL's dummy video driver, and a keyboard on a window of it.
+    InputDevice DummyDriverKeyboard() {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        ForceHeadless(false);
+        HWND hwnd = Window();
+        if (hwnd == 0 || DirectInputCreate() != DI_OK) {
+            return 0;
+        }
+        return Device(InputDeviceKind::kKeyboard, hwnd);
+    }
 };
 
 TEST_F(InputTest, SdlKeyStateUnderTheDummyDriver) {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    ForceHeadless(false);
-    HWND hwnd = Window();
-    ASSERT_NE(hwnd, 0u);
-    ASSERT_EQ(DirectInputCreate(), DI_OK);
-    InputDevice keyboard = Device(InputDeviceKind::kKeyboard, hwnd);
+    const InputDevice keyboard = DummyDriverKeyboard();
+    ASSERT_NE(keyboard, 0u);
     int count = 0;
     // SDL keeps its key state in this array; the dummy driver never writes it, so the test does.
     auto* keys = const_cast<Uint8*>(SDL_GetKeyboardState(&count));
@@ -65,6 +74,33 @@ TEST_F(InputTest, SdlKeyStateUnderTheDummyDriver) {
     EXPECT_EQ(snapshot[30], 0x80);  // A
     EXPECT_EQ(snapshot[157], 0x80); // right Control, an extended key
     EXPECT_EQ(std::count(snapshot.begin(), snapshot.end(), 0x80), 2);
+    DirectInputRelease();
+}
+
+// A run on a real display driven by a message script: its keys never reach SDL's key state, so the
+// keyboard must read them from the queue's key state as well, until their release.
+TEST_F(InputTest, ScriptedKeysReachTheKeyboardUnderARealDriver) {
+    const InputDevice keyboard = DummyDriverKeyboard();
+    ASSERT_NE(keyboard, 0u);
+    testing::SetSteppedClock(0);
+    LoadMessageScript(ParseMessageScript("10 WM_KEYDOWN 105 0\n20 WM_KEYUP 105 0\n"));
+    int count = 0;
+    auto* sdlKeys = const_cast<Uint8*>(SDL_GetKeyboardState(&count));
+    ASSERT_GT(count, SDL_SCANCODE_A);
+    sdlKeys[SDL_SCANCODE_A] = 1; // a desktop key held beside the scripted one
+    struct Stop {
+        std::uint32_t at;
+        std::uint8_t pad9;
+    };
+    for (const Stop& stop : {Stop{0, 0}, Stop{10, 0x80}, Stop{20, 0}}) {
+        testing::StepClock(stop.at - TimeMs());
+        testing::Pump();
+        std::array<std::uint8_t, kKeyboardStateSize> snapshot{};
+        ASSERT_EQ(InputGetKeyboardState(keyboard, snapshot), DI_OK);
+        EXPECT_EQ(snapshot[73], stop.pad9) << stop.at; // Pad 9
+        EXPECT_EQ(snapshot[30], 0x80) << stop.at;      // A
+    }
+    sdlKeys[SDL_SCANCODE_A] = 0;
     DirectInputRelease();
 }
 

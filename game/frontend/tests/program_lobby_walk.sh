@@ -4,11 +4,9 @@
 # lobby, Escape returns to the main menu and 'q' quits. Each stop must show a screen of its own, and the
 # lobby after the choice must differ from the lobby before it (the level name changed).
 # Usage: program_lobby_walk.sh <demo_data> <GP2>.
-demo_data=$1
+. "$(dirname "$0")/walk_harness.sh"
+walk_setup "$1"
 program=$2
-d=$(mktemp -d) || exit 1
-trap 'rm -rf "$d"' EXIT
-"$demo_data" "$d/data" > /dev/null || { echo "FAILED: demo data"; exit 1; }
 cat > "$d/script.txt" <<SCRIPT
 6800 SHOT menu
 7000 WM_CHAR 115 0              # s: the single-player panel
@@ -26,13 +24,10 @@ cat > "$d/script.txt" <<SCRIPT
 12200 WM_CHAR 113 0             # q
 20000 WM_CLOSE 0 0
 SCRIPT
-cd "$d/data" || exit 1
-GP2_HEADLESS=1 GP2_CD_ROOT="$d/data/GP2" GP2_SCRIPT="$d/script.txt" XDG_RUNTIME_DIR="$d" "$program" > "$d/out.txt" 2> "$d/err.txt"
+walk_run "$program" "$d/script.txt"
 status=$?
-cat "$d/out.txt" "$d/err.txt"
-fail() { echo "FAILED: $*"; exit 1; }
+cat "$out" "$err"
 [ "$status" -eq 0 ] || fail "exit status $status"
-sum() { sed -n "s|^script: shot $1 \([0-9a-f]*\)\$|\1|p" "$d/out.txt"; }
 for shot in menu lobby choice choice-next lobby-again menu-again; do
     [ -n "$(sum "$shot")" ] || fail "no shot $shot"
 done

@@ -1,5 +1,6 @@
 #include "game/session/dev_keys.h"
 
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -100,6 +101,34 @@ TEST_F(DevKeysTest, HeldFunctionKeysActOncePerPress) {
     gKeys = {platform::VK_F2};
     Frames(4);
     EXPECT_EQ(gMessages, (std::vector<std::string>{"Glimmerpit2 v1.00"}));
+}
+
+// A scripted run tells from the trace whether the player moved: F11's line goes to stderr with the local
+// player's cell once per press, and only when tracing is on.
+TEST_F(DevKeysTest, F11TracesTheLocalPlayersCellOncePerPressWhenTracing) {
+    Character local;
+    local.position = {3, -1, 12};
+    struct Case {
+        const char* trace;
+        Character* player;
+        const char* expected;
+    };
+    const Case cases[] = {{"1", &local, "gp2: F11: \"\" cell 3,-1,12\n"},
+                          {"1", nullptr, "gp2: F11: \"\" no player\n"},
+                          {"0", &local, ""}};
+    for (const Case& c : cases) {
+        setenv("GP2_TRACE", c.trace, 1);
+        gLocal = c.player;
+        gMessages.clear();
+        gKeys = {platform::VK_F11};
+        ::testing::internal::CaptureStderr();
+        Frames(3);
+        gKeys.clear();
+        Frames(1);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.expected) << c.trace;
+        EXPECT_EQ(gMessages, std::vector<std::string>{""});
+    }
+    unsetenv("GP2_TRACE");
 }
 
 TEST_F(DevKeysTest, AnAltCombinationIsUsedUntilAltGoesUp) {

@@ -19,6 +19,35 @@ TEST(StatusBarFields, TimeIsMinutesAndTwoDigitSeconds) {
     }
 }
 
+// The one-line account must say what the bar draws: the gold taken of the level (a versus player's own
+// gold), the level's place counted from 1, and lives only for a player, each asked for the given character.
+TEST(StatusBarFields, DescribeSaysWhatTheBarShowsForTheCharacter) {
+    struct Case {
+        std::uint16_t character;
+        const char* text;
+    };
+    SetStatusBarValuesHook([](std::uint16_t id, StatusBarValues& v) {
+        v.levelSeconds = 65;
+        v.goldTotal = 7;
+        v.goldRemaining = 5;
+        v.characterGold = 1;
+        v.levelIndex = id == 2 ? -1 : 3;
+        v.versus = id == 3;
+        v.isPlayer = id != 4;
+        v.lives = 6;
+    });
+    const Case cases[] = {{1, "level 4 time 1:05 gold 2/7 lives 6"},
+                          {2, "level 1 time 1:05 gold 2/7 lives 6"},
+                          {3, "level 4 time 1:05 gold 1/7 lives 6"},
+                          {4, "level 4 time 1:05 gold 2/7 lives 0"}};
+    for (const Case& c : cases) {
+        char text[64];
+        StatusBarDescribe(c.character, text, sizeof text);
+        EXPECT_STREQ(text, c.text) << "character " << c.character;
+    }
+    StatusBarReset();
+}
+
 TEST(StatusBarFields, GoldFrameByThemeWithNoGoldOutsideTheTable) {
     const int expected[] = {2, 0, 3, 1, 1, 1, 4, 1, -1, 1};
     for (int theme = 0; theme < 10; ++theme) {

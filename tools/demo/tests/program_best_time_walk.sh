@@ -6,11 +6,9 @@
 # "HiScores" and shows the best-time screen over the level while its fanfare plays; when the fanfare ends
 # the screen closes and the set's next level starts. Each stop must show a screen of its own.
 # Usage: program_best_time_walk.sh <demo_data> <GP2>.
-demo_data=$1
+. "$(dirname "$0")/../../../game/frontend/tests/walk_harness.sh"
+walk_setup "$1"
 program=$2
-d=$(mktemp -d) || exit 1
-trap 'rm -rf "$d"' EXIT
-"$demo_data" "$d/data" > /dev/null || { echo "FAILED: demo data"; exit 1; }
 last_shot=24000
 box=172,142,186,156,1
 number=140,448,165,468,1
@@ -50,13 +48,10 @@ cat >> "$d/script.txt" <<SCRIPT
 $((last_shot + 100)) WM_KEYUP 105 0
 $((last_shot + 500)) WM_CLOSE 0 0
 SCRIPT
-cd "$d/data" || exit 1
-GP2_HEADLESS=1 GP2_CD_ROOT="$d/data/GP2" GP2_SCRIPT="$d/script.txt" XDG_RUNTIME_DIR="$d" "$program" > "$d/out.txt" 2> "$d/err.txt"
+walk_run "$program" "$d/script.txt"
 status=$?
-cat "$d/err.txt"
-fail() { echo "FAILED: $*"; exit 1; }
+cat "$err"
 [ "$status" -eq 0 ] || fail "exit status $status"
-sum() { sed -n "s|^script: shot $1 \([0-9a-f]*\)\$|\1|p" "$d/out.txt"; }
 for shot in menu choice-hub choice-world level; do
     [ -n "$(sum "$shot")" ] || fail "no shot $shot"
 done
@@ -65,7 +60,7 @@ done
 [ "$(sum level)" != "$(sum choice-world)" ] || fail "the game did not start"
 [ "$(sum walk-14800)" != "$(sum level)" ] || fail "the player did not move"
 # The first table of "HiScores": its level id (1) and set id (18001), little-endian, after the tag.
-[ "$(od -A n -t x1 -j 8 -N 8 HiScores | tr -s ' ')" = " 01 00 00 00 51 46 00 00" ] ||
+[ "$(od -A n -t x1 -j 8 -N 8 "$d/data/HiScores" | tr -s ' ')" = " 01 00 00 00 51 46 00 00" ] ||
     fail "no best time of the set's first level in HiScores"
 # The best-time screen shows over the stopped level while its fanfare (one second) plays, then closes, and
 # the next level starts within a few seconds.
