@@ -10,7 +10,9 @@
 # SOAK_SAMPLE_SECONDS) and shown, but it is not the figure: under the sanitizer it is mostly the allocator's
 # per-size free lists, its quarantine of freed blocks and the shadow pages of every address ever used,
 # which fill over the first minutes and then move with where in a reload the sample falls, whatever the
-# game holds. The run passes when the game exits cleanly and every heap sample from the end of the warm-up
+# game holds (with the quarantine off the resident set stays within 1%; with it, it grows by the quarantine's
+# size over the first two minutes and then wanders by a few percent, while the heap stays within 0.2%).
+# The run passes when the game exits cleanly and every heap sample from the end of the warm-up
 # (SOAK_WARMUP_SECONDS, the first minute by default) on lies within 5% of the first of them. A run too short
 # for two samples after the warm-up prints its samples and is judged by the game's exit alone (the
 # sanitizers' verdict).
@@ -80,8 +82,8 @@ total_ms=$((minutes * 60000))
     echo "$((total_ms + 5000)) WM_CLOSE 0 0"
 } > "$d/script.txt"
 
-# A small quarantine: the sanitizer's own store of freed blocks would otherwise fill for many minutes and
-# read as growth.
+# A small quarantine, so that freed blocks are still checked for late use while the resident set stays
+# near what the game holds; the default would fill for many minutes.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1:quarantine_size_mb=16}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 cd "$d/data" || exit 1
