@@ -11,7 +11,7 @@
 # per-size free lists, its quarantine of freed blocks and the shadow pages of every address ever used,
 # which fill over the first minutes and then move with where in a reload the sample falls, whatever the
 # game holds (with the quarantine off the resident set stays within 1%; with it, it grows by the quarantine's
-# size over the first two minutes and then wanders by a few percent, while the heap stays within 0.2%).
+# size over the first two minutes and then wanders by a few percent, while the heap stays within 0.3%).
 # The run passes when the game exits cleanly and every heap sample from the end of the warm-up
 # (SOAK_WARMUP_SECONDS, the first minute by default) on lies within 5% of the first of them. A run too short
 # for two samples after the warm-up prints its samples and is judged by the game's exit alone (the
