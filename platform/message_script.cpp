@@ -11,10 +11,24 @@
 #include <string_view>
 #include <vector>
 
+#include <malloc.h>
 #include <sys/stat.h>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define GP2_ASAN_HEAP 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define GP2_ASAN_HEAP 1
+#endif
+#ifdef GP2_ASAN_HEAP
+#include <sanitizer/allocator_interface.h>
+#endif
 
 #include "platform/display_testing.h"
 #include "platform/internal.h"
+#include "platform/memory.h"
 #include "platform/system.h"
 
 namespace platform {
@@ -188,6 +202,17 @@ void Shot(const ScriptedMessage& m) {
     }
 }
 
+// What the program holds, for a long run to follow its memory by.
+void Heap() {
+#ifdef GP2_ASAN_HEAP
+    const std::size_t held = __sanitizer_get_current_allocated_bytes();
+#else
+    const std::size_t held = mallinfo2().uordblks;
+#endif
+    std::printf("script: heap %zu movable %zu\n", held, MovableTotalBytes());
+    std::fflush(stdout);
+}
+
 HWND Target() {
     HWND active = GetActiveWindow();
     return active != 0 ? active : detail::FirstWindow();
@@ -279,6 +304,19 @@ MessageScript ParseMessageScript(const std::string& text) {
             m.timeMs = static_cast<std::uint32_t>(*time);
             m.line = number;
             m.wait = line.substr(start, end - start + 1);
+            script.messages.push_back(m);
+            continue;
+        }
+        if (words.size() == 2 && words[1] == "HEAP") {
+            std::optional<std::int64_t> time = Value(words[0]);
+            if (!time || *time < 0 || *time > 0xFFFFFFFFll) {
+                script.errors.push_back(where + "bad time '" + words[0] + "'");
+                continue;
+            }
+            ScriptedMessage m;
+            m.timeMs = static_cast<std::uint32_t>(*time);
+            m.line = number;
+            m.heap = true;
             script.messages.push_back(m);
             continue;
         }
@@ -423,6 +461,8 @@ std::optional<std::uint32_t> ScriptService() {
             elapsed = m.timeMs;
         } else if (!m.shot.empty()) {
             Shot(m);
+        } else if (m.heap) {
+            Heap();
         } else {
             ScriptKeyState(m.message, m.wParam);
             PostMessage(target, m.message, m.wParam, m.lParam);

@@ -14,6 +14,9 @@
 // or with "<ms> SHOT <name> <left>,<top>,<right>,<bottom>,<step>" only that part, every step-th pixel.
 // A line "<ms> WAIT <host path>" holds the script at that time until the path exists; the lines after it
 // keep their distance from it, so two programs (or a program and its test) can meet at a point.
+// A line "<ms> HEAP" prints "script: heap <bytes> movable <bytes>" on stdout: the bytes the program holds
+// on the heap (the sanitizer allocator's count in a sanitizer build, where the resident set mostly shows
+// the allocator's own caches and quarantine) and those in movable blocks.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -32,6 +35,7 @@ struct ScriptedMessage {
     std::string shot;          // a SHOT line's name: no message is posted
     std::array<int, 5> crop{}; // a SHOT line's part: left, top, right, bottom, step; a step of 0 is all
     std::string wait;          // a WAIT line's path: no message is posted
+    bool heap = false;         // a HEAP line: no message is posted
 };
 
 struct MessageScript {

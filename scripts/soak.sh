@@ -3,10 +3,19 @@
 # of the demo set's first level (a Monk walks it) is loaded from the main menu, then the player walks in
 # all four directions and sets bombs for the whole run, the level reloaded from the pause menu every minute
 # (so lost lives never end the game). Meant for the sanitizer build, whose checks run all along and whose
-# leak check runs at the end. The resident set size is sampled once a minute (SOAK_SAMPLE_SECONDS); the
-# run passes when the game exits cleanly and every sample from the end of the warm-up (SOAK_WARMUP_SECONDS,
-# the first minute by default) on lies within 5% of the first of them. A run too short for two samples
-# after the warm-up prints its samples and is judged by the game's exit alone (the sanitizers' verdict).
+# leak check runs at the end.
+# Memory is judged on what the program holds: the game prints its heap bytes (the sanitizer allocator's own
+# count of live blocks) at the same point of every cycle, 21 s after the level was loaded, so each sample
+# sees the same level in the same phase. The resident set size is sampled too (once a minute,
+# SOAK_SAMPLE_SECONDS) and shown, but it is not the figure: under the sanitizer it is mostly the allocator's
+# per-size free lists, its quarantine of freed blocks and the shadow pages of every address ever used,
+# which fill over the first minutes and then move with where in a reload the sample falls, whatever the
+# game holds (with the quarantine off the resident set stays within 1%; with it, it grows by the quarantine's
+# size over the first two minutes and then wanders by a few percent, while the heap stays within 0.3%).
+# The run passes when the game exits cleanly and every heap sample from the end of the warm-up
+# (SOAK_WARMUP_SECONDS, the first minute by default) on lies within 5% of the first of them. A run too short
+# for two samples after the warm-up prints its samples and is judged by the game's exit alone (the
+# sanitizers' verdict).
 # Usage: scripts/soak.sh [minutes, default 60] [build folder, default build-asan].
 set -u
 minutes=${1:-60}
@@ -59,6 +68,7 @@ total_ms=$((minutes * 60000))
             echo "$((at + 3100)) WM_KEYUP 32 0"
             step=$((step + 1))
         done
+        echo "$((t + 29000)) HEAP"
         echo "$((t + 30000)) SHOT cycle"
         echo "FILE $d/soak.gps"
         echo "$((t + 57000)) WM_KEYDOWN 27 0"
@@ -72,8 +82,8 @@ total_ms=$((minutes * 60000))
     echo "$((total_ms + 5000)) WM_CLOSE 0 0"
 } > "$d/script.txt"
 
-# A small quarantine: the sanitizer's own store of freed blocks would otherwise fill for many minutes and
-# read as growth.
+# A small quarantine, so that freed blocks are still checked for late use while the resident set stays
+# near what the game holds; the default would fill for many minutes.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1:quarantine_size_mb=16}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 cd "$d/data" || exit 1
@@ -90,7 +100,8 @@ while kill -0 "$pid" 2> /dev/null; do
         rss=$(awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status" 2> /dev/null)
         if [ -n "$rss" ]; then
             [ "$elapsed" -ge "$warmup_seconds" ] && samples+=("$rss")
-            echo "soak: ${elapsed} s rss ${rss} kB"
+            held=$(sed -n 's/^script: heap \([0-9]*\) .*/\1/p' "$d/out.txt" | tail -n 1)
+            echo "soak: ${elapsed} s rss ${rss} kB, last heap sample $((${held:-0} / 1024)) kB"
         fi
     fi
 done
@@ -103,19 +114,31 @@ shots=$(grep -c '^script: shot cycle ' "$d/out.txt")
 distinct=$(sed -n 's/^script: shot cycle //p' "$d/out.txt" | sort -u | wc -l)
 echo "soak: $shots screens taken half-way through the cycles, $distinct different"
 [ "$shots" -ge 1 ] || { echo "soak: FAILED: the script did not run"; exit 1; }
-if [ "${#samples[@]}" -lt 2 ]; then
+# The heap samples, one a cycle, each with the script time it was taken at (cycles start at 8 s).
+heap=()
+cycle=0
+while read -r bytes; do
+    at=$((8 + cycle * 60 + 29))
+    echo "soak: ${at} s heap $((bytes / 1024)) kB"
+    [ "$at" -ge "$warmup_seconds" ] && heap+=("$((bytes / 1024))")
+    cycle=$((cycle + 1))
+done < <(sed -n 's/^script: heap \([0-9]*\) .*/\1/p' "$d/out.txt")
+# The spread of a list of samples from its first, in percent, and its lowest and highest.
+spread() {
+    local base=$1 low=$1 high=$1 s
+    for s in "$@"; do
+        [ "$s" -lt "$low" ] && low=$s
+        [ "$s" -gt "$high" ] && high=$s
+    done
+    awk -v b="$base" -v l="$low" -v h="$high" -v n="$#" \
+        'BEGIN { d = (h - b > b - l) ? h - b : b - l; printf "%d samples, first %d kB, lowest %d kB, highest %d kB, at most %.2f%% from the first\n", n, b, l, h, 100 * d / b }'
+}
+[ "${#samples[@]}" -ge 2 ] && echo "soak: resident set: $(spread "${samples[@]}")"
+if [ "${#heap[@]}" -lt 2 ]; then
     echo "soak: passed (too short to judge memory after a warm-up of $warmup_seconds s)"
     exit 0
 fi
-# The sample at the end of the warm-up is the one the others are held against.
-base=${samples[0]}
-low=$base
-high=$base
-for s in "${samples[@]}"; do
-    [ "$s" -lt "$low" ] && low=$s
-    [ "$s" -gt "$high" ] && high=$s
-done
-spread=$(awk -v b="$base" -v l="$low" -v h="$high" 'BEGIN { d = (h - b > b - l) ? h - b : b - l; printf "%.2f", 100 * d / b }')
-echo "soak: ${#samples[@]} samples, first ${base} kB, lowest ${low} kB, highest ${high} kB, at most ${spread}% from the first"
-awk -v s="$spread" 'BEGIN { exit !(s <= 5) }' || { echo "soak: FAILED: memory moved more than 5%"; exit 1; }
+judged=$(spread "${heap[@]}")
+echo "soak: heap: $judged"
+awk -v s="${judged##*at most }" 'BEGIN { exit !(s + 0 <= 5) }' || { echo "soak: FAILED: the heap moved more than 5%"; exit 1; }
 echo "soak: passed"

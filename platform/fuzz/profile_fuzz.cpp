@@ -4,13 +4,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "platform/system.h"
 
 namespace {
 std::string ProfilePath() {
-    static const std::string path = "/tmp/gp2-profile-fuzz-" + std::to_string(getpid()) + ".ini";
+    static const std::string path =
+        (std::filesystem::temp_directory_path() / ("gp2-profile-fuzz-" + std::to_string(getpid()) + ".ini")).string();
     return path;
 }
 } // namespace

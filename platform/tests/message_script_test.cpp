@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include "platform/memory.h"
 #include "platform/message_script.h"
 #include "platform/system.h"
 #include "platform/testing.h"
@@ -55,6 +56,8 @@ TEST(MessageScript, BadLinesAreReportedAndSkipped) {
         "100 SHOT menu 0,0,10,10,0",
         "100 WAIT",
         "x WAIT /tmp/go",
+        "x HEAP",
+        "100 HEAP more",
     };
     for (const char* line : bad) {
         MessageScript s = ParseMessageScript(std::string("10 WM_USER 0 0\n") + line + "\n");
@@ -223,6 +226,28 @@ TEST(MessageScript, ShotLinesReportTheScreenAndWriteItsPicture) {
     EXPECT_EQ(header[19], 10);
     EXPECT_EQ(header[23], 8);
     std::remove(png.c_str());
+    testing::ResetAll();
+}
+
+TEST(MessageScript, HeapLinesReportTheBytesHeldAndPostNothing) {
+    MessageScript s = ParseMessageScript("100 HEAP\n");
+    ASSERT_TRUE(s.errors.empty());
+    ASSERT_EQ(s.messages.size(), 1u);
+    EXPECT_TRUE(s.messages[0].heap);
+    ASSERT_NE(ScriptWindow("Heap", 0), 0u);
+    LoadMessageScript(s);
+    MovableBlock block = MovableAlloc(4096, true);
+    ::testing::internal::CaptureStdout();
+    testing::StepClock(100);
+    MSG msg;
+    EXPECT_FALSE(PeekMessage(msg, 0, 0, 0, PM_REMOVE)) << "a heap line posts nothing";
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    unsigned long long held = 0;
+    unsigned long long movable = 0;
+    ASSERT_EQ(std::sscanf(out.c_str(), "script: heap %llu movable %llu", &held, &movable), 2) << out;
+    EXPECT_GE(held, 4096u) << "the movable block is on the heap too";
+    EXPECT_EQ(movable, 4096u);
+    MovableFree(block);
     testing::ResetAll();
 }
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
@@ -11,7 +12,8 @@
 namespace {
 
 std::string TempPath(const char* stem) {
-    return "/tmp/gp2_saved_game_fuzz_" + std::to_string(::getpid()) + stem;
+    return (std::filesystem::temp_directory_path() / ("gp2_saved_game_fuzz_" + std::to_string(::getpid()) + stem))
+        .string();
 }
 
 } // namespace

@@ -10,18 +10,12 @@
 
 #include "engine/core/byte_stream.h"
 #include "game/world/level_set.h"
+#include "tools/fixtures/fuzz_written.h"
 
 namespace {
 
-std::vector<std::uint8_t> WrittenSet(const LevelSet& set) {
-    std::vector<std::uint8_t> out(1 << 22);
-    ByteStream s;
-    ByteStreamOpenMemory(s, out.data(), static_cast<std::uint32_t>(out.size()));
-    if (set.Write(s) == 0) {
-        __builtin_trap();
-    }
-    out.resize(s.position);
-    return out;
+std::vector<std::uint8_t> WrittenSet(const LevelSet& set, std::size_t readBytes) {
+    return fixtures::FuzzWritten(readBytes, 1 << 22, [&](ByteStream& s) { return set.Write(s); });
 }
 
 std::vector<std::uint8_t> WrittenProgress() {
@@ -68,10 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (set.Read(s) == 0) {
         return 0;
     }
-    const std::vector<std::uint8_t> first = WrittenSet(set);
+    const std::vector<std::uint8_t> first = WrittenSet(set, resource.size());
     LevelSet again;
     ByteStreamOpenMemory(s, first.data(), static_cast<std::uint32_t>(first.size()));
-    if (again.Read(s) == 0 || WrittenSet(again) != first) {
+    if (again.Read(s) == 0 || WrittenSet(again, first.size()) != first) {
         __builtin_trap();
     }
     return 0;

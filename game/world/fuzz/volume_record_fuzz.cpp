@@ -9,6 +9,7 @@
 #include "engine/core/byte_stream.h"
 #include "game/world/fuzz/fuzz_world.h"
 #include "game/world/volume.h"
+#include "tools/fixtures/fuzz_written.h"
 
 namespace {
 
@@ -32,16 +33,9 @@ Volume* ReadVolume(std::uint8_t* data, std::size_t size, std::uint8_t version, b
     return volume;
 }
 
-std::vector<std::uint8_t> Written(Volume& volume, std::uint8_t version) {
-    // Three slots of at most 255 skins of a record each fit in this.
-    std::vector<std::uint8_t> out(1 << 20);
-    ByteStream s;
-    ByteStreamOpenMemory(s, out.data(), static_cast<std::uint32_t>(out.size()));
-    if (volume.Write(s, version) == 0) {
-        __builtin_trap();
-    }
-    out.resize(s.position);
-    return out;
+std::vector<std::uint8_t> Written(Volume& volume, std::uint8_t version, std::size_t readBytes) {
+    // Three slots of at most 255 skins of a record each fit in 1 MiB.
+    return fixtures::FuzzWritten(readBytes, 1 << 20, [&](ByteStream& s) { return volume.Write(s, version); });
 }
 
 } // namespace
@@ -58,10 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (volume == nullptr) {
         return 0;
     }
-    std::vector<std::uint8_t> first = Written(*volume, 23);
+    std::vector<std::uint8_t> first = Written(*volume, 23, record.size());
     DeleteVolumeRef(volume);
     Volume* again = ReadVolume(first.data(), first.size(), 23, false);
-    if (again == nullptr || Written(*again, 23) != first) {
+    if (again == nullptr || Written(*again, 23, first.size()) != first) {
         __builtin_trap();
     }
     DeleteVolumeRef(again);
