@@ -175,8 +175,15 @@ std::uint16_t ObjectPanel::HandleEvent(const UiEvent& event) {
     if (event.code != kUiSelected) {
         return ScrollList::HandleEvent(event);
     }
-    // A chosen cell concerns the page that asked for the list, not the panel's parent.
+    // A chosen cell concerns the page that asked for the list, not the panel's parent. A page that holds
+    // the panel would pass the event back up to it, round and round, so such a page (or the panel itself) hears it as a
+    // parent.
     Widget* page = gHooks.currentPage != nullptr ? gHooks.currentPage() : nullptr;
+    for (const Widget* up = this; up != nullptr && page != nullptr; up = up->GetParent()) {
+        if (up == page) {
+            return ScrollList::HandleEvent(event);
+        }
+    }
     return page != nullptr ? page->HandleEvent(event) : 0;
 }
 

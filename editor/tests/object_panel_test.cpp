@@ -374,6 +374,35 @@ TEST_F(ObjectPanelTest, OnlyAChosenCellSkipsThePanelsParent) {
     page->Release();
 }
 
+// A page that passes what it hears on to its parent, as the real pages do.
+class PassingPage : public PageSpy {
+public:
+    using PageSpy::PageSpy;
+    std::uint16_t HandleEvent(const UiEvent& event) override {
+        PageSpy::HandleEvent(event);
+        return Widget::HandleEvent(event);
+    }
+};
+
+// A layout may put the panel inside the page that asked for its list (or make the panel that page): the
+// chosen cell then goes up the parents once instead of round and round between page and panel.
+TEST_F(ObjectPanelTest, APageHoldingThePanelHearsAChosenCellOnce) {
+    auto* top = new PageSpy(1);
+    auto* page = new PassingPage(kPageCode);
+    auto* panel = new ObjectPanel(fixtures::kXuiObjectPanelId);
+    page->AddChild(panel);
+    top->AddChild(page);
+    for (Widget* current : {static_cast<Widget*>(page), static_cast<Widget*>(panel)}) {
+        SCOPED_TRACE(current->GetId());
+        PageLog().clear();
+        CurrentPage() = current;
+        EXPECT_EQ(panel->HandleEvent(UiEvent(panel, kUiSelected)), 7) << "the top widget answered";
+        EXPECT_EQ(PageLog(), (std::vector<std::string>{"250: 1537 from 505", "1: 1537 from 505"}));
+    }
+    CurrentPage() = nullptr;
+    top->Release();
+}
+
 TEST_F(ObjectPanelTest, AddVolumeCellTakesTheVolumeOutOfTheLevelView) {
     Open();
     panel_->SetDisplayMode(6);

@@ -495,7 +495,18 @@ std::uint16_t Widget::HitTest(Point16 point) {
 }
 
 std::uint16_t Widget::Notify(const UiEvent& event) {
-    return GetParent() != nullptr ? GetParent()->HandleEvent(event) : 0;
+    // Layouts nest at most kUiLayoutMaxDepth deep. An event handed up further than twice that has gone
+    // round a loop (a page that forwards to a panel it holds, say) and is dropped rather than passed on
+    // for ever.
+    static int depth = 0;
+    Widget* parent = GetParent();
+    if (parent == nullptr || depth >= 2 * kUiLayoutMaxDepth) {
+        return 0;
+    }
+    ++depth;
+    const std::uint16_t answer = parent->HandleEvent(event);
+    --depth;
+    return answer;
 }
 
 void Widget::SampleDone(void* context) {

@@ -1,6 +1,7 @@
 #include "engine/ui/widget.h"
 
 #include "engine/ui/tests/ui_fixture.h"
+#include "engine/ui/ui_layout.h"
 
 namespace {
 
@@ -194,6 +195,30 @@ TEST_F(WidgetTest, NotificationsRiseThroughPlainWidgetsToTheFirstThatAnswers) {
     EXPECT_EQ(Log(), (std::vector<std::string>{"event 1536 from 3"}));
     Widget orphan(9);
     EXPECT_EQ(orphan.Click(UiEvent()), 0);
+}
+
+// Hands every event to a child it holds, which passes it back up: a loop a layout can make.
+class HandsDown : public Widget {
+public:
+    using Widget::Widget;
+    Widget* target = nullptr;
+    int heard = 0;
+    std::uint16_t HandleEvent(const UiEvent& event) override {
+        ++heard;
+        return target != nullptr ? target->HandleEvent(event) : 0;
+    }
+};
+
+TEST_F(WidgetTest, AnEventGoingRoundALoopOfWidgetsIsDroppedAfterTheDeepestNesting) {
+    auto* outer = Add<HandsDown>(1, 0, 0);
+    Widget* inner = Add(2, 0, 0, outer);
+    outer->target = inner;
+    EXPECT_EQ(inner->Click(UiEvent(inner, 0)), 0);
+    EXPECT_EQ(outer->heard, 2 * kUiLayoutMaxDepth);
+    // The count starts again for the next event.
+    outer->heard = 0;
+    EXPECT_EQ(inner->Click(UiEvent(inner, 0)), 0);
+    EXPECT_EQ(outer->heard, 2 * kUiLayoutMaxDepth);
 }
 
 TEST_F(WidgetTest, APressOnEmptySpaceThenAReleaseOverAWidgetClicksNothing) {
