@@ -9,6 +9,7 @@
 #include "engine/display/sprite_pack.h"
 #include "engine/display/tile_layer.h"
 #include "engine/sound/music_selector.h"
+#include "engine/ui/ui_manager.h"
 #include "game/session/game_core.h"
 #include "game/session/game_events.h"
 #include "game/session/main_loop.h"
@@ -192,6 +193,16 @@ void CopyToScreen(const Rect16& r) {
     const Canvas back = GetBackBuffer();
     if (back != 0) {
         CanvasCopyRectAt(back, r.left, r.top, gView.buffer, r);
+        if constexpr (program::kEditor) {
+            // The editor's panels, bars and cursor lie over the view's rectangle: the copy has just covered
+            // them, so they are drawn again over the fresh level before the window sees the part.
+            const Canvas previous = CanvasSetCurrent(back);
+            Rect16 clip;
+            CanvasGetClip(&clip, back);
+            UiRedrawRects(1, &r);
+            CanvasSetClip(back, &clip);
+            CanvasSetCurrent(previous);
+        }
         ScreenCopyToWindow(&r);
     }
 }
