@@ -10,6 +10,7 @@
 #include "game/session/net_queue.h"
 #include "game/session/player_table.h"
 #include "game/world/ai_settings.h"
+#include "game/world/play_command.h"
 #include "game/world/player.h"
 #include "game/world/world_characters.h"
 #include "tools/fixtures/net_messages.h"
@@ -172,6 +173,34 @@ TEST_F(GameFrameTest, EscapeAndAltF4PostThePauseMenuUnlessTheMenusHaveTheKeys) {
         }
         RunFrame();
     }
+}
+
+// A timed level ends through the best-time screen; once its command moved on to the next level the keys
+// are the player's again, seconds later as at once.
+TEST_F(GameFrameTest, EscapeOpensThePauseMenuInTheLevelAfterTheBestTimeScreen) {
+    Play(kBestTimeSetId, 0);
+    const std::uint32_t first = LevelId();
+    SetLevelSeconds(7);
+    world_->playCommand = '(';
+    ASSERT_TRUE(RunPendingPlayCommand());
+    ASSERT_EQ(world_->playCommand, 'J');
+    SetRunFlags(kRunFlagsStoppedGame); // as the screen's push leaves them
+    for (int i = 0; i < 3; ++i) {
+        RunFrame();
+    }
+    ASSERT_NE(LevelId(), first) << "the set's next level follows";
+    EXPECT_EQ(world_->playCommand, kPlayRunning);
+    EXPECT_EQ(GetRunFlags(), kRunFlagsPlaying);
+    for (int i = 0; i < 60; ++i) {
+        platform::testing::StepClock(kStepMs);
+        RunFrame();
+    }
+    ClearPendingGameEvent();
+    Key(platform::VK_ESCAPE, true);
+    RunFrame();
+    EXPECT_EQ(GetPendingGameEvent(), kGameEventPause);
+    Key(platform::VK_ESCAPE, false);
+    RunFrame();
 }
 
 TEST_F(GameFrameTest, AJoinWaitsTenSecondsForTheWorld) {

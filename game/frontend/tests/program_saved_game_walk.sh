@@ -38,18 +38,18 @@ cat > "$d/first.txt" <<SCRIPT
 13700 WM_KEYUP 105 0
 13800 SHOT best
 18800 SHOT next
-19000 WM_KEYDOWN 27 0           # Escape: the pause menu
-19050 WM_KEYUP 27 0
-19500 SHOT pause
-19600 WM_CHAR 115 0             # s: save, into the file the dialog is answered with
+22000 WM_KEYDOWN 27 0           # Escape, a few seconds into the level and held as a player would: the pause menu
+22400 WM_KEYUP 27 0
+23000 SHOT pause
+23200 WM_CHAR 115 0             # s: save, into the file the dialog is answered with
 FILE $saved
-19700 WAIT $saved
-19900 SHOT pause-saved
-20000 WM_CHAR 113 0             # q, then y: quit to the main menu
-20300 WM_CHAR 121 0
-21800 SHOT menu-quit
-22000 WM_CHAR 113 0             # q: the program ends
-40800 WM_CLOSE 0 0
+23300 WAIT $saved
+23600 SHOT pause-saved
+25000 WM_CHAR 113 0             # q, then y: quit to the main menu
+25800 WM_CHAR 121 0
+27500 SHOT menu-quit
+27700 WM_CHAR 113 0             # q: the program ends
+46000 WM_CLOSE 0 0
 SCRIPT
 walk_check "$program" "$d/first.txt" first title menu level best next pause pause-saved menu-quit
 [ "$(sum title)" != "$(sum menu)" ] || fail "the main menu showed while the movie should play"
@@ -96,13 +96,13 @@ cat > "$d/second.txt" <<SCRIPT
 8200 WM_CHAR 108 0
 FILE $saved
 10800 SHOT loaded
-11000 WM_KEYDOWN 27 0           # Escape: the pause menu; q and y quit to the main menu, q ends the program
-11050 WM_KEYUP 27 0
-11500 WM_CHAR 113 0
-11800 WM_CHAR 121 0
-13300 SHOT menu-quit
-13500 WM_CHAR 113 0
-30800 WM_CLOSE 0 0
+13000 WM_KEYDOWN 27 0           # Escape: the pause menu; q and y quit to the main menu, q ends the program
+13400 WM_KEYUP 27 0
+15000 WM_CHAR 113 0
+15800 WM_CHAR 121 0
+17500 SHOT menu-quit
+17700 WM_CHAR 113 0
+34800 WM_CLOSE 0 0
 SCRIPT
 walk_check "$program" "$d/second.txt" second menu loaded menu-quit
 [ "$(sum loaded)" != "$(sum menu)" ] || fail "the saved game did not start"

@@ -9,6 +9,7 @@
 #include "game/session/player_settings.h"
 #include "game/world/volume.h"
 #include "game/world/volume_map.h"
+#include "tools/demo/demo_builtin_sets.h"
 #include "tools/demo/demo_play_sets.h"
 #include "tools/demo/tests/demo_game_fixture.h"
 #include "tools/fixtures/demo_play_levels.h"
@@ -173,6 +174,50 @@ TEST_F(DemoPlayRunTest, TheTimeTrialKeepsItsTimeThenGoesOnToTheHub) {
     const std::int64_t best = HighScoreListGetBest(*scores, demo::kTimeTrialSetId, demo::kTrainingFirstLevelId + 2);
     EXPECT_GT(best, 0) << "the walk took its seconds";
     EXPECT_TRUE(std::filesystem::exists(dir_.File(kHiScoresFileName))) << "written as the place was taken";
+}
+
+// The first world set's first level ends through the best-time screen; seconds into the next level the
+// polled Escape still opens the pause menu.
+TEST_F(DemoPlayRunTest, EscapeSecondsIntoTheLevelAfterTheBestTimeScreenOpensThePauseMenu) {
+    ASSERT_NE(StartSet(demo::kStraightWalkSetId), nullptr);
+    const std::uint32_t walkKey = GetPlayerSettings().keys[0];
+    platform::testing::PostKey(window_, walkKey, true);
+    int passes = 0;
+    int passesInNextLevel = 0;
+    std::uint32_t firstLevel = 0;
+    GetSessionHooks().dispatchGameEvent = [&] {
+        platform::testing::StepClock(kStepMs);
+        const World* world = GetWorld();
+        if (world != nullptr && world->playCommand != '\n' && world->playCommand != 0) {
+            if (commands_.empty() || commands_.back() != char(world->playCommand)) {
+                commands_ += char(world->playCommand);
+            }
+        }
+        if (world != nullptr && firstLevel == 0 && world->playCommand == '\n') {
+            firstLevel = world->levelId;
+        }
+        if (world != nullptr && firstLevel != 0 && world->levelId != firstLevel && world->playCommand == '\n') {
+            ++passesInNextLevel;
+            if (passesInNextLevel == 1) {
+                platform::testing::PostKey(window_, walkKey, false);
+            } else if (passesInNextLevel == 4000 / int(kStepMs)) {
+                platform::testing::PostKey(window_, platform::VK_ESCAPE, true);
+            }
+        }
+        const std::uint16_t event = GetPendingGameEvent();
+        if (event != 0) {
+            events_.push_back(event);
+        }
+        const int none = DispatchGameEvent();
+        if (event == kGameEventPause || ++passes > kMaxPasses) {
+            RequestQuit();
+        }
+        return none;
+    };
+    MainLoop();
+    EXPECT_NE(commands_.find('J'), std::string::npos) << "the best-time screen came between: " << commands_;
+    EXPECT_GE(passesInNextLevel, 4000 / int(kStepMs)) << "the next level was played for seconds";
+    EXPECT_EQ(events_, std::vector<std::uint16_t>{kGameEventPause});
 }
 
 } // namespace
