@@ -56,33 +56,33 @@ cat > "$d/script.txt" <<SCRIPT
 22000 SHOT level-end
 27000 WM_KEYUP 65 0             # a key stops what is left of the movie
 28000 SHOT after-level-end
-28600 WM_CHAR 109 0             # m, then j: the session browser
-29000 WM_CHAR 106 0
-30000 SHOT browser
-30200 WM_CHAR 27 0              # Escape: the network menu, Escape: the main menu
-30600 WM_CHAR 27 0
-30800 WM_CHAR 121 0              # yearbook: the lobby's picture
-30880 WM_CHAR 101 0
-30960 WM_CHAR 97 0
-31040 WM_CHAR 114 0
-31120 WM_CHAR 98 0
-31200 WM_CHAR 111 0
-31280 WM_CHAR 111 0
-31360 WM_CHAR 107 0
-31600 WM_CHAR 109 0             # m, h and Enter: host a session
-32000 WM_CHAR 104 0
-32600 WM_CHAR 13 0
-33400 SHOT hosting
-33600 WM_CHAR 27 0              # Escape: the main menu
-34400 WM_CHAR 115 0             # s, then l: load the saved game of the time-trial set
-34800 WM_CHAR 108 0
+30100 WM_CHAR 109 0             # m, then j: the session browser
+30500 WM_CHAR 106 0
+31500 SHOT browser
+33200 WM_CHAR 27 0              # Escape: the network menu, Escape: the main menu
+34600 WM_CHAR 27 0
+34800 WM_CHAR 121 0              # yearbook: the lobby's picture
+34880 WM_CHAR 101 0
+34960 WM_CHAR 97 0
+35040 WM_CHAR 114 0
+35120 WM_CHAR 98 0
+35200 WM_CHAR 111 0
+35280 WM_CHAR 111 0
+35360 WM_CHAR 107 0
+36600 WM_CHAR 109 0             # m, h and Enter: host a session
+37500 WM_CHAR 104 0
+38600 WM_CHAR 13 0
+39400 SHOT hosting
+39600 WM_CHAR 27 0              # Escape: the main menu
+40400 WM_CHAR 115 0             # s, then l: load the saved game of the time-trial set
+40800 WM_CHAR 108 0
 FILE $d/sprint.gps
-35800 SHOT sprint
-36000 WM_KEYDOWN 105 0          # Pad 9 held: the walk to the exit, whose end shows the best time
-40800 WM_KEYUP 105 0
-41200 SHOT best
-41400 WM_CLOSE 0 0              # the best time's fanfare holds the game; the window's close ends it
-48000 WM_CLOSE 0 0
+41800 SHOT sprint
+42000 WM_KEYDOWN 105 0          # Pad 9 held: the walk to the exit, whose end shows the best time
+46800 WM_KEYUP 105 0
+47200 SHOT best
+47400 WM_CLOSE 0 0              # the best time's fanfare holds the game; the window's close ends it
+54000 WM_CLOSE 0 0
 SCRIPT
 sprint_saved_game "$d/sprint.gps"
 cd "$d/data" || exit 1
