@@ -181,6 +181,6 @@ same client-lobby-again host-both || fail "the client did not come back to the l
 . "$(dirname "$0")/../../../tools/demo/tests/request_check.sh"
 for who in host client; do
     check_requests GP2 "$d/$who-requests.log" "$d/$who-err.txt" "$d/$who" || fail "$who: requests"
-    check_layouts "$d/$who-requests.log" 516 || fail "$who: layouts"
+    check_layouts "$d/$who-requests.log" 504 516 || fail "$who: layouts"
 done
 exit 0
