@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <csignal>
 #include <deque>
 #include <map>
+
+#include <signal.h>
 
 #include "platform/backend.h"
 #include "platform/internal.h"
@@ -167,7 +170,28 @@ void RefreshRect(HWND hwnd) {
     }
 }
 
+// Set by the signal handler, which may do nothing else safely; the queue reads it.
+volatile std::sig_atomic_t g_stopSignal = 0;
+
+extern "C" void NoteStopSignal(int) {
+    g_stopSignal = 1;
+}
+
+void PostCloseOnStopSignal() {
+    if (g_stopSignal == 0) {
+        return;
+    }
+    g_stopSignal = 0;
+    detail::Trace("window", "stop signal: closing the windows");
+    for (const auto& [id, w] : g_windows) {
+        if (!w.destroying) {
+            g_queue.push_back(Stamp(id, WM_CLOSE, 0, 0));
+        }
+    }
+}
+
 void PumpHost() {
+    PostCloseOnStopSignal();
     if (RealBackend()) {
         std::vector<detail::NativeEvent> events;
         detail::NativePoll(events);
@@ -738,6 +762,21 @@ bool GetMessage(MSG& msg, HWND hwnd, std::uint32_t minFilter, std::uint32_t maxF
     }
 }
 
+void CloseWindowsOnStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = NoteStopSignal;
+    sigemptyset(&action.sa_mask);
+    // The handler is used once; the next signal finds the default action again.
+    action.sa_flags = SA_RESETHAND;
+    for (int signal : {SIGTERM, SIGINT}) {
+        // A signal ignored from the start (a run in the background, under nohup) stays ignored.
+        struct sigaction previous {};
+        if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN) {
+            sigaction(signal, &action, nullptr);
+        }
+    }
+}
+
 void PostQuitMessage(int exitCode) {
     g_quit = true;
     g_quitCode = exitCode;
@@ -939,6 +978,7 @@ void WindowSystemReset() {
     g_windows.clear();
     g_classes.clear();
     g_queue.clear();
+    g_stopSignal = 0;
     g_quit = false;
     g_quitCode = 0;
     g_timers.clear();

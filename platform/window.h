@@ -349,6 +349,12 @@ bool GetMessage(MSG& msg, HWND hwnd, std::uint32_t minFilter, std::uint32_t maxF
 // Sets the quit request; WM_QUIT (wParam = exitCode) is retrieved once no posted message is left.
 void PostQuitMessage(int exitCode);
 
+// SIGTERM and SIGINT ask the program to close as a click on its window's close box would: the first of them
+// becomes WM_CLOSE, posted to every window at the next look at the queue. A second signal ends the process
+// at once, in case that close never comes (a question left open, a hang). A signal the program was started
+// with ignored stays ignored.
+void CloseWindowsOnStopSignals();
+
 // Posts WM_CHAR (WM_SYSCHAR for WM_SYSKEYDOWN) for a key-down that makes a character on a US keyboard,
 // from the key state at the time. Answers whether a character was posted.
 bool TranslateMessage(const MSG& msg);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/system.h"
@@ -268,6 +270,57 @@ TEST_F(WindowTest, AltF4ClosesThroughTheDefaultProcedure) {
     testing::Pump();
     EXPECT_FALSE(IsWindow(hwnd));
     EXPECT_TRUE(testing::QuitRequested());
+}
+
+// Either stop signal closes every window through its procedure once, as the close box would, and the
+// program quits through its own WM_DESTROY; a second signal before the close is read ends the process.
+TEST_F(WindowTest, AStopSignalClosesEveryWindowOnceAndASecondEndsTheProcess) {
+    for (int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        testing::ResetAll();
+        g_seen.clear();
+        WNDCLASS cls;
+        cls.lpfnWndProc = RecordingProc;
+        cls.lpszClassName = "Glimmerpit2";
+        ASSERT_TRUE(RegisterClass(cls));
+        const HWND first = CreateWindowEx(0, "Glimmerpit2", "one", WS_POPUP, 0, 0, 640, 480);
+        const HWND second = CreateWindowEx(0, "Glimmerpit2", "two", WS_POPUP, 0, 0, 640, 480);
+        g_seen.clear();
+        std::signal(signal, SIG_DFL);
+        CloseWindowsOnStopSignals();
+        ASSERT_EQ(std::raise(signal), 0) << "the handler keeps the process";
+        MSG msg;
+        while (GetMessage(msg, 0, 0, 0)) {
+            DispatchMessage(msg);
+        }
+        EXPECT_EQ(msg.wParam, 3u);
+        EXPECT_FALSE(IsWindow(first));
+        EXPECT_FALSE(IsWindow(second));
+        const std::vector<std::uint32_t> expected = {WM_CLOSE, WM_DESTROY, WM_NCDESTROY,
+                                                     WM_CLOSE, WM_DESTROY, WM_NCDESTROY};
+        EXPECT_EQ(SeenMessages(), expected);
+        EXPECT_EXIT(
+            {
+                CloseWindowsOnStopSignals();
+                std::raise(signal);
+                std::raise(signal);
+                std::exit(0);
+            },
+            ::testing::KilledBySignal(signal), "");
+    }
+}
+
+TEST_F(WindowTest, AStopSignalIgnoredAtStartStaysIgnored) {
+    for (int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        std::signal(signal, SIG_IGN);
+        CloseWindowsOnStopSignals();
+        std::raise(signal);
+        MSG msg;
+        EXPECT_FALSE(PeekMessage(msg, 0, 0, 0, PM_REMOVE));
+        EXPECT_TRUE(IsWindow(hwnd));
+        std::signal(signal, SIG_DFL);
+    }
 }
 
 } // namespace
