@@ -636,6 +636,23 @@ int WorldLoadTheme(World& world, int theme) {
     return 1;
 }
 
+namespace {
+
+// The characters' pictures and colourings come from the theme's files as well; each takes them anew from
+// the files now open, keeping its colouring's index.
+void ReloadCharacterPictures(CharacterList* characters) {
+    for (int i = 0; characters != nullptr && i < characters->count; ++i) {
+        Character& character = *characters->Get(i);
+        ImageElementReleaseImage(character);
+        if (character.SpriteVariant::pack != 0) {
+            SpriteVariantSet(character, character.SpriteVariant::index);
+        }
+        character.RefreshImage();
+    }
+}
+
+} // namespace
+
 int WorldSetTheme(World& world, int theme) {
     if (theme == world.theme) {
         return 1;
@@ -653,6 +670,8 @@ int WorldSetTheme(World& world, int theme) {
     if (result == 1 && world.level != nullptr) {
         LevelStartMusic(*world.level);
         VolumeMapReloadGraphics(*world.level, world.items);
+        ReloadCharacterPictures(world.actors);
+        ReloadCharacterPictures(world.syncedActors);
         gView.invalidateView();
     }
     SetPreloadThrottle(throttle);

@@ -18,4 +18,8 @@ TEST_F(DemoViewEditorTest, TheLevelsBackgroundFillsTheViewBehindTheBlocks) {
     ExpectTheBackgroundFillsTheView(GameViewRect());
 }
 
+TEST_F(DemoViewEditorTest, AThemeChangedUnderTheMonkShowsItAsALevelOfTheNewThemeDoes) {
+    ExpectThemeChangesDressTheMonkAnew();
+}
+
 } // namespace

@@ -8,6 +8,7 @@
 
 #include "engine/display/screen.h"
 #include "engine/display/tile_layer.h"
+#include "game/session/dev_keys.h"
 #include "game/session/game_core.h"
 #include "game/session/game_events.h"
 #include "game/session/game_view.h"
@@ -15,12 +16,16 @@
 #include "game/session/status_bar.h"
 #include "game/world/level.h"
 #include "game/world/level_set.h"
+#include "game/world/monk_think.h"
 #include "game/world/world.h"
 #include "tools/demo/demo_world.h"
+#include "tools/demo/tests/demo_theme_walk.h"
 #include "tools/demo/tests/demo_world_fixture.h"
 #include "tools/demo/tests/golden_image.h"
 
 inline constexpr CellPoint kYardMiddle{14, 2, 12};
+// Where the small demo level's Monk stands.
+inline constexpr CellPoint kMonkCell{4, 2, 11};
 
 class DemoViewFrame : public DemoWorldFixture {
 protected:
@@ -83,6 +88,36 @@ protected:
         EXPECT_EQ(world_->level->background, 11000u);
         GameViewInvalidate();
         EXPECT_EQ(Frame().scanlines, first.scanlines);
+    }
+    // The demo level's Monk in the World, as both programs spawn it: after each theme change it shows in the
+    // frame as a level of the new theme shows it, not in the pictures of the theme it was made in.
+    void ExpectThemeChangesDressTheMonkAnew() {
+        WorldViewHooks view = GetWorldViewHooks();
+        view.spawnMonks = [](World& world) { WorldSpawnMonks(world); };
+        SetWorldViewHooks(view);
+        const auto frameOf = [this](int theme, bool fresh) {
+            if (fresh) {
+                EXPECT_EQ(WorldLoadLevelFile(*world_, theme_walk::WriteThemeLevel(dir_.Path(), theme).c_str()), 1);
+                EXPECT_EQ(WorldStartLevel(*world_), 1);
+            } else {
+                EXPECT_EQ(WorldSetTheme(*world_, theme), 1);
+            }
+            EXPECT_NE(WorldFindCharacter(*world_, kFirstMonkId), nullptr) << "the Monk is in the World";
+            GameViewFollowCell(kMonkCell);
+            GameViewInvalidate();
+            return golden::Checksum(Frame().scanlines);
+        };
+        const int themes[] = {0, 3, 9};
+        std::vector<std::uint32_t> fresh;
+        for (int theme : themes) {
+            fresh.push_back(frameOf(theme, true));
+        }
+        ASSERT_NE(fresh[0], fresh[1]);
+        frameOf(themes[0], true);
+        for (std::size_t i = 1; i < fresh.size(); ++i) {
+            SCOPED_TRACE(themes[i]);
+            EXPECT_EQ(frameOf(themes[i], false), fresh[i]);
+        }
     }
     static int LitIn(const golden::Picture& picture, const Rect16& rect) {
         int lit = 0;

@@ -33,6 +33,10 @@ TEST_F(DemoViewTest, TheLevelsBackgroundFillsTheViewBehindTheBlocks) {
     ExpectTheBackgroundFillsTheView(GameViewRect());
 }
 
+TEST_F(DemoViewTest, AThemeChangedUnderTheMonkShowsItAsALevelOfTheNewThemeDoes) {
+    ExpectThemeChangesDressTheMonkAnew();
+}
+
 // The pictures come through the tables the World registers as its files open, as in the game: every
 // character and every gold of the yard finds its picture, and each is drawn where the view shows it.
 TEST_F(DemoViewTest, TheYardsCharactersAndGoldFindTheirPicturesThroughTheWorldsFiles) {
