@@ -169,7 +169,7 @@ void ChatChar(platform::WPARAM wParam) {
     const auto c = static_cast<std::uint32_t>(wParam);
     if (c == platform::VK_RETURN || c == platform::VK_ESCAPE) {
         Run(gHooks.closeChat);
-        ClearRunFlags(kRunMenus);
+        CloseChatTyping();
         if (c == platform::VK_RETURN) {
             const char* text = gHooks.chatText ? gHooks.chatText() : nullptr;
             NetSendText(static_cast<std::uint8_t>(PlayerSettingsGetColour() + 1), text == nullptr ? "" : text);
@@ -216,6 +216,12 @@ platform::LRESULT Leave() {
 
 GameEventHooks& GetGameEventHooks() {
     return gHooks;
+}
+
+void CloseChatTyping() {
+    if (gUiMode != kUiModeOn) {
+        ClearRunFlags(kRunMenus);
+    }
 }
 
 int DispatchGameEvent() {

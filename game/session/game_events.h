@@ -69,6 +69,10 @@ struct GameEventHooks {
 };
 GameEventHooks& GetGameEventHooks();
 
+// The chat entry has closed: the menus bit it took for its typing goes back, unless a screen over the game (a
+// level's end, the standings) holds the bit for its own pump.
+void CloseChatTyping();
+
 // 1 when no event was pending, else 0. The event is taken before it is handled, so one posted while it is
 // handled is kept for the next pass.
 int DispatchGameEvent();

@@ -106,11 +106,7 @@ void FillWorldView() {
     h.pumpBackground = [] { ServiceBackgroundTasks(); };
     if constexpr (program::kGame) {
         h.clearPositionalSounds = [] { ClearPositionalSounds(); };
-        h.closeChatTyping = [] {
-            if (GetUiMode() != kUiModeOn) {
-                ClearRunFlags(kRunMenus);
-            }
-        };
+        h.closeChatTyping = [] { CloseChatTyping(); };
     }
     SetWorldViewHooks(h);
 }

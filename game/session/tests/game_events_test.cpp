@@ -344,6 +344,35 @@ TEST_F(GameEventsTest, ChatEntryTakesCharactersAndClosesOnEnterOrEscape) {
     EXPECT_EQ(cleared, 2);
 }
 
+// A network game's chat entry left open when a screen comes up over the game (the level's end, the
+// standings) still takes the typed characters; its Enter or Escape closes it and leaves the screen the menus
+// bit for its own pump, so the screen's timer and keys still reach it.
+TEST_F(GameEventsTest, AChatClosedUnderAScreenOverTheGameLeavesTheScreenItsPump) {
+    bool open = true;
+    GameEventHooks& h = GetGameEventHooks();
+    h.chatOpen = [&] { return open; };
+    h.closeChat = [&] { open = false; };
+    h.chatText = [] { return ""; };
+    for (std::uint16_t event : {kGameEventLevelEnd9, kGameEventScreen516}) {
+        for (std::uint32_t key : {platform::VK_RETURN, platform::VK_ESCAPE}) {
+            SCOPED_TRACE(std::to_string(event) + " " + std::to_string(key));
+            NetSetMode(4);
+            Playing();
+            open = true;
+            PostGameEvent(event);
+            DispatchGameEvent();
+            const std::uint16_t flags = GetRunFlags();
+            ASSERT_NE(flags & kRunMenus, 0);
+            EXPECT_EQ(GameModeHandler(window_, platform::WM_CHAR, key, 0), 0);
+            EXPECT_FALSE(open);
+            EXPECT_EQ(GetRunFlags(), flags);
+            PostGameEvent(kGameEventGameOver);
+            DispatchGameEvent();
+            manager_->ReplaceScreen(0);
+        }
+    }
+}
+
 TEST_F(GameEventsTest, EnterWaitsInTheMenusEvenWithALevelSetAndLeaveEndsAGame) {
     manager_->Release();
     manager_ = nullptr;
