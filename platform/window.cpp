@@ -173,7 +173,7 @@ void RefreshRect(HWND hwnd) {
 // Set by the signal handler, which may do nothing else safely; the queue reads it.
 volatile std::sig_atomic_t g_stopSignal = 0;
 
-extern "C" void NoteStopSignal(int) {
+void NoteStopSignal(int) {
     g_stopSignal = 1;
 }
 
