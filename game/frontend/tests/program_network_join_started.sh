@@ -40,15 +40,15 @@ walks() {
     echo "9700 SHOT host-started"
     echo "9800 WAIT $d/third-refused"
     echo "9900 SHOT host-after-refusal"
-    walks 10000 8000
-    echo "18100 SHOT host-played-on"
-    echo "18200 WAIT $d/client-left"
-    hold 27 18300 300
-    echo "19100 WM_CHAR 113 0 # q: quit, y: yes"
-    echo "19500 WM_CHAR 121 0"
-    echo "20500 WM_CHAR 27 0 # Escape: the main menu"
-    echo "21300 SHOT menu-last"
-    echo "21500 WM_CHAR 113 0"
+    walks 10000 5000
+    echo "15100 SHOT host-played-on"
+    echo "15200 WAIT $d/client-left"
+    hold 27 15300 300
+    echo "16100 WM_CHAR 113 0 # q: quit, y: yes"
+    echo "16500 WM_CHAR 121 0"
+    echo "17500 WM_CHAR 27 0 # Escape: the main menu"
+    echo "18300 SHOT menu-last"
+    echo "18500 WM_CHAR 113 0"
     echo "40000 WM_CLOSE 0 0"
 } > "$d/host-script.txt"
 {
@@ -68,7 +68,7 @@ walks() {
     echo "18800 WM_CHAR 113 0 # q: quit the game, y: yes"
     echo "19200 WM_CHAR 121 0"
     echo "20500 SHOT client-left"
-    echo "22000 WM_CLOSE 0 0"
+    echo "21500 WM_CLOSE 0 0"
 } > "$d/client-script.txt"
 {
     echo "6700 SHOT menu-first"
@@ -82,10 +82,10 @@ walks() {
     echo "10600 WAIT $d/client-playing"
     echo "11600 SHOT $d/third-still-listed.png $list"
     echo "11700 WM_CHAR 13 0  # Enter: join the started session"
-    echo "15200 SHOT third-refused"
-    echo "15300 WM_CHAR 27 0  # Escape: the main menu"
-    echo "16200 SHOT menu-last"
-    echo "16300 WM_CHAR 113 0 # q"
+    echo "13700 SHOT third-refused"
+    echo "13800 WM_CHAR 27 0  # Escape: the main menu"
+    echo "14700 SHOT menu-last"
+    echo "14800 WM_CHAR 113 0 # q"
     echo "40000 WM_CLOSE 0 0"
 } > "$d/third-script.txt"
 make_copies host client third

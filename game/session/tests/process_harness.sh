@@ -25,15 +25,19 @@ wait_for() {
 # Copies of the game, each in $d/<who> with its own demo data and runtime folder, driven by $d/<who>-script.txt
 # with its stdout in $d/<who>-out.txt and its stderr in $d/<who>-err.txt; $demo_data and $program name the
 # builder and the game.
-#   make_copies <who>...        builds each copy's demo data in $d/<who>/data
+#   make_copies <who>...        builds the demo data in $d/<first who>/data and copies it for the others (the
+#                               builder writes the same bytes every time)
 #   start_copy <who>            starts that copy in the background ($! is its process)
 #   meet <who> <shot> <file> [<tenths>]
 #                               waits for that copy's shot, then makes $d/<file> for a WAIT line elsewhere
 #   shot_sum <who> <shot>       the checksum the copy's SHOT line printed
 make_copies() {
+    first=$1
+    mkdir -p "$d/$first" || exit 1
+    "$demo_data" "$d/$first/data" > /dev/null || fail "$first: demo data"
+    shift
     for who in "$@"; do
-        mkdir -p "$d/$who" || exit 1
-        "$demo_data" "$d/$who/data" > /dev/null || fail "$who: demo data"
+        mkdir -p "$d/$who" && cp -R "$d/$first/data" "$d/$who/data" || fail "$who: demo data"
     done
 }
 start_copy() {
