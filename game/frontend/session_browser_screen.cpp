@@ -20,6 +20,7 @@ namespace {
 
 constexpr std::uint32_t kSessionFont = 750;
 constexpr Point16 kItemSize{252, 43};
+constexpr std::uint16_t kFrameChild = 2;
 
 SessionName FromInfo(const SessionInfo& info) {
     SessionName s;
@@ -96,9 +97,17 @@ SessionListItem::SessionListItem(const SessionName& session) : Widget(0), sessio
     text->AddItem(item, kUiMaskAlways);
     text->Text().Hold(item);
     AddChild(text);
-    auto* frame = new Widget(2);
-    frame->AddItem(new BoxItem(0, Point16{0, 0}, kItemSize, kUiDefaultDrawOrder, 0, 0, 0), kUiMaskSelected);
+    // An outline, so the name inside stays readable; it follows the item's selection (SetSelected).
+    auto* frame = new Widget(kFrameChild);
+    frame->AddItem(new FrameItem(0, Point16{0, 0}, kItemSize, kUiDefaultDrawOrder, 255, 255, 255), kUiMaskSelected);
     AddChild(frame);
+}
+
+void SessionListItem::SetSelected(std::uint16_t state) {
+    Widget::SetSelected(state);
+    if (Widget* frame = FindWidget(kFrameChild)) {
+        frame->SetSelected(state);
+    }
 }
 
 platform::Guid SessionListItem::Guid() const {

@@ -26,6 +26,8 @@ inline constexpr const char* kDefaultSessionName = "Glimmerpit 2";
 class SessionListItem : public Widget {
 public:
     explicit SessionListItem(const SessionName& session);
+    // The frame child shows while the item is selected.
+    void SetSelected(std::uint16_t state) override;
     const SessionName& GetSessionName() const { return session_; }
     platform::Guid Guid() const;
 

@@ -344,6 +344,52 @@ TEST_F(LoopbackTest, LockedOrFullSessionsAreNotListedAndRefuseJoins) {
     EXPECT_EQ(seen, 0);
 }
 
+// A started game closes its session: a client that found it while it was open is refused at the join, the
+// host sees no newcomer, and the same client can join once the session opens again.
+TEST_F(LoopbackTest, SessionFoundBeforeItClosedRefusesTheJoinAndLeavesTheClientFreeToTryAgain) {
+    auto client = CreateDirectPlay();
+    ASSERT_TRUE(Ready(*client));
+    SessionDesc query;
+    query.application = App();
+    std::vector<SessionDesc> seen;
+    client->EnumSessions(
+        query, 50,
+        [&](const SessionDesc* d, std::uint32_t) {
+            if (d != nullptr) {
+                seen.push_back(*d);
+            }
+            return true;
+        },
+        DPENUMSESSIONS_AVAILABLE);
+    ASSERT_EQ(seen.size(), 1u);
+    Drain(*host_);
+
+    SessionDesc open;
+    ASSERT_EQ(host_->GetSessionDesc(open), DP_OK);
+    SessionDesc closed = open;
+    closed.flags |= DPSESSION_JOINDISABLED | DPSESSION_NEWPLAYERSDISABLED;
+    ASSERT_EQ(host_->SetSessionDesc(closed), DP_OK);
+    SessionDesc join;
+    join.instance = seen[0].instance;
+    join.application = App();
+    EXPECT_NE(client->Open(join, DPOPEN_JOIN), DP_OK);
+    DPID id = 0;
+    EXPECT_NE(client->CreatePlayer(id, "Late", 0), DP_OK);
+    platform::testing::NetServiceAll();
+    EXPECT_TRUE(Drain(*host_).empty());
+    SessionDesc now;
+    ASSERT_EQ(host_->GetSessionDesc(now), DP_OK);
+    EXPECT_EQ(now.currentPlayers, 1u);
+
+    ASSERT_EQ(host_->SetSessionDesc(open), DP_OK);
+    ASSERT_EQ(client->Open(join, DPOPEN_JOIN), DP_OK);
+    ASSERT_EQ(client->CreatePlayer(id, "Late", 0), DP_OK);
+    std::vector<Message> notices = Drain(*host_);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(U32(notices[0].bytes, 0), DPSYS_CREATEPLAYERORGROUP);
+    EXPECT_EQ(U32(notices[0].bytes, 8), id);
+}
+
 TEST_F(LoopbackTest, HostileFramesAreCountedAndChangeNothing) {
     DPID a = 0;
     auto client = Join("Ann", a);

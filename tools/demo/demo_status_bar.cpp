@@ -1,4 +1,5 @@
-// Demo data for the status bar: its 640 x 40 background, its icon frames and its two fonts.
+// Demo data for the status bar: its 640 x 40 background, its icon frames and its two fonts (the first also
+// in "UI.KVX").
 #include "tools/demo/demo_data.h"
 #include "tools/fixtures/font_pack.h"
 #include "tools/fixtures/xpk_writer.h"
@@ -64,6 +65,9 @@ bool AddStatusBar(DemoData& data) {
     const auto font = fixtures::WriteXpk(FigureFont());
     data.AddResource(kStatusFile, fixtures::MakeResource("XPK", 750, font));
     data.AddResource(kStatusFile, fixtures::MakeResource("XPK", 752, font));
+    // The session browser names its sessions in font 750 before any world opens "GOG.KVX": the same font
+    // in "UI.KVX", so the bar draws alike whichever file it is found in.
+    data.AddResource("Resource/UI.KVX", fixtures::MakeResource("XPK", 750, font));
     return true;
 }
 

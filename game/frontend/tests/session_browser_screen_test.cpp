@@ -102,6 +102,25 @@ TEST_F(SessionBrowserTest, ARefreshKeepsTheSelectedSessionWhileItIsListed) {
     EXPECT_EQ(SelectedName(), "Fourth") << "gone: the first is selected";
 }
 
+TEST_F(SessionBrowserTest, OnlyTheSelectedSessionShowsItsFrame) {
+    screen_->Refresh();
+    ASSERT_EQ(list_->EntryCount(), 3);
+    auto framed = [this] {
+        std::string names;
+        for (int i = 0; i < list_->EntryCount(); ++i) {
+            auto* item = dynamic_cast<SessionListItem*>(list_->GetEntry(i, 0));
+            Widget* frame = item != nullptr ? item->FindWidget(2) : nullptr;
+            if (frame != nullptr && frame->IsSelected() != 0) {
+                names += const_cast<SessionName&>(item->GetSessionName()).Name();
+            }
+        }
+        return names;
+    };
+    EXPECT_EQ(framed(), "First");
+    list_->SelectEntry(2, 0, 0);
+    EXPECT_EQ(framed(), "Third");
+}
+
 TEST_F(SessionBrowserTest, FailuresShowTheirBoxes) {
     struct Case {
         bool host;

@@ -22,3 +22,42 @@ wait_for() {
         sleep 0.1
     done
 }
+# Copies of the game, each in $d/<who> with its own demo data and runtime folder, driven by $d/<who>-script.txt
+# with its stdout in $d/<who>-out.txt and its stderr in $d/<who>-err.txt; $demo_data and $program name the
+# builder and the game.
+#   make_copies <who>...        builds the demo data in $d/<first who>/data and copies it for the others (the
+#                               builder writes the same bytes every time)
+#   start_copy <who>            starts that copy in the background ($! is its process)
+#   meet <who> <shot> <file> [<tenths>]
+#                               waits for that copy's shot, then makes $d/<file> for a WAIT line elsewhere
+#   shot_sum <who> <shot>       the checksum the copy's SHOT line printed
+make_copies() {
+    first=$1
+    mkdir -p "$d/$first" || exit 1
+    "$demo_data" "$d/$first/data" > /dev/null || fail "$first: demo data"
+    shift
+    for who in "$@"; do
+        mkdir -p "$d/$who" && cp -R "$d/$first/data" "$d/$who/data" || fail "$who: demo data"
+    done
+}
+start_copy() {
+    (cd "$d/$1/data" && GP2_CD_ROOT="$d/$1/data/GP2" GP2_SCRIPT="$d/$1-script.txt" XDG_RUNTIME_DIR="$d/$1" \
+        exec "$program" > "$d/$1-out.txt" 2> "$d/$1-err.txt") &
+}
+meet() {
+    wait_for "$d/$1-out.txt" "${4:-300}" "^script: shot $2 " || fail "$1 never reached $2"
+    : > "$d/$3"
+}
+shot_sum() { sed -n "s|^script: shot $2 \([0-9a-f]*\)\$|\1|p" "$d/$1-out.txt"; }
+# Message-script lines: a left click at (x, y) from a time (lParam is y << 16 | x), and a key held for the polls.
+#   click <ms> <x> <y>
+#   hold <key code> <ms> <for ms>
+click() {
+    at=$(($3 << 16 | $2))
+    echo "$1 WM_LBUTTONDOWN 1 $at"
+    echo "$(($1 + 50)) WM_LBUTTONUP 0 $at"
+}
+hold() {
+    echo "$2 WM_KEYDOWN $1 0"
+    echo "$(($2 + $3)) WM_KEYUP $1 0"
+}
