@@ -168,7 +168,6 @@ cat "$d/play.out"
 grep -v '^gp2: start\|^gp2: stop' "$d/play.err"
 [ "$status" -eq 0 ] || fail "the game's exit status $status"
 on_display "$d/play.err" "game"
-[ $((end - begin)) -lt 38 ] || fail "'q' in the main menu did not end the game"
 grep -q '^\[box' "$d/play.err" && fail "the game showed a message box"
 grep -q 'gp2: stop: memory handles' "$d/play.err" || fail "the game's shut-down did not run to its end"
 sum() { sed -n "s|^script: shot $1 \([0-9a-f]*\)\$|\1|p" "$d/play.out"; }
@@ -177,6 +176,8 @@ for shot in lobby lobby-user play play-later menu; do
 done
 [ "$(sum lobby-user)" != "$(sum lobby)" ] || fail "the lobby does not name the chosen level"
 [ "$(sum play)" != "$(sum lobby-user)" ] || fail "the level did not start"
+# The level waits for its player: a held key that never reaches play leaves its picture and clock still.
 [ "$(sum play-later)" != "$(sum play)" ] || fail "the level's clock did not run"
 [ "$(sum menu)" != "$(sum play-later)" ] || fail "the quit did not reach the main menu"
+[ $((end - begin)) -lt 38 ] || fail "'q' in the main menu did not end the game"
 exit 0
