@@ -7,12 +7,12 @@
 # from the file menu and saves it again under another name. Both files, read through the game's World, hold
 # exactly the objects placed at their cells and the same objects as each other, and the level starts with
 # its gold counted and its start taken out. Then the game picks the same file from its level choice ('l',
-# the user's own level), starts it from the lobby, plays a few seconds, quits through the pause menu and the
-# main menu, with no message box on the way.
-# Usage: editor_new_level.sh <demo_data> <GP2Ed> <GP2> <demo_data_tests> [xvfb]. With "xvfb" the two editor
-# runs use the real window backend on a virtual X display (exit 77, skipped, when xvfb-run is not installed)
-# and the game is left out: under that backend play reads the real keyboard, which knows nothing of scripted
-# keys, so no script can pause or quit it there.
+# the user's own level), starts it from the lobby, plays a few seconds, quits through the pause menu (Escape
+# held as a player holds it, so a slow run's frames still see it) and the main menu, with no message box on
+# the way.
+# Usage: editor_new_level.sh <demo_data> <GP2Ed> <GP2> <demo_data_tests> [xvfb]. With "xvfb" the editor runs
+# and the game use the real window backend on a virtual X display (exit 77, skipped, when xvfb-run is not
+# installed); there the game reads the scripted keys beside the desktop's own.
 demo_data=$1
 editor=$2
 game=$3
@@ -33,12 +33,17 @@ export LSAN_OPTIONS
 # run <script> <program> <stdout> <stderr>, in the user data folder.
 run() {
     if [ "$mode" = xvfb ]; then
-        (cd "$d/data" && env -u GP2_HEADLESS -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy GP2_SCRIPT="$1" \
-            XDG_RUNTIME_DIR="$d" GP2_TRACE=1 timeout 90 xvfb-run -a "$2" > "$3" 2> "$4")
+        (cd "$d/data" && env -u GP2_HEADLESS -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy GP2_CD_ROOT="$d/data/GP2" \
+            GP2_SCRIPT="$1" XDG_RUNTIME_DIR="$d" GP2_TRACE=1 timeout 90 xvfb-run -a "$2" > "$3" 2> "$4")
     else
         (cd "$d/data" && GP2_HEADLESS=1 GP2_CD_ROOT="$d/data/GP2" GP2_SCRIPT="$1" XDG_RUNTIME_DIR="$d" GP2_TRACE=1 \
             timeout 60 "$2" > "$3" 2> "$4")
     fi
+}
+# on_display <stderr> <run>: on the virtual display a run must have used the X11 driver, not fallen back.
+on_display() {
+    [ "$mode" != xvfb ] || grep -q '^platform: video: SDL driver x11' "$1" ||
+        fail "the $2 did not use the X11 video driver"
 }
 
 . "$(dirname "$0")/editor_script.sh"
@@ -98,6 +103,7 @@ run "$d/place.txt" "$editor" "$d/place.out" "$d/place.err"
 status=$?
 grep -v '^gp2: start\|^gp2: stop' "$d/place.err"
 [ "$status" -eq 0 ] || fail "the placing run's exit status $status"
+on_display "$d/place.err" "placing run"
 grep -q '^gp2: editor: new level' "$d/place.err" || fail "New made no new level"
 [ "$(grep -c '^gp2: editor: level saved' "$d/place.err")" -eq 1 ] || fail "one save expected"
 [ -f "$d/data/Levels/Mine.LVL" ] || fail "the level was not saved where the dialog said"
@@ -119,6 +125,7 @@ run "$d/reopen.txt" "$editor" "$d/reopen.out" "$d/reopen.err"
 status=$?
 grep -v '^gp2: start\|^gp2: stop' "$d/reopen.err"
 [ "$status" -eq 0 ] || fail "the reopening run's exit status $status"
+on_display "$d/reopen.err" "reopening run"
 grep -q '^gp2: editor: level opened' "$d/reopen.err" || fail "the saved level was not opened"
 grep -q '^gp2: editor: level saved' "$d/reopen.err" || fail "the reopened level was not saved"
 grep -q '^\[box' "$d/reopen.err" && fail "the editor showed a message box"
@@ -128,7 +135,6 @@ grep -q 'gp2: stop: memory handles' "$d/reopen.err" || fail "the reopening run's
     GP2_PLACED_OBJECTS="$placed" "$checker" --gtest_filter='DemoPlacedLevel*' > "$d/check.txt" 2>&1) ||
     { cat "$d/check.txt"; fail "the saved level"; }
 grep -q SKIPPED "$d/check.txt" && fail "the checker skipped"
-[ "$mode" = xvfb ] && exit 0
 
 # The game: 's' and 'n' open the single-play lobby, 's' the level choice, 'l' the file dialog; the lobby
 # then names the user's level and 'g' starts it. Pad 9 held walks; Escape, 'q' and 'y' quit to the main
@@ -147,11 +153,11 @@ FILE $d/data/Levels/Mine.LVL
 13000 WM_KEYUP 105 0
 14000 SHOT play-later
 14200 WM_KEYDOWN 27 0
-14250 WM_KEYUP 27 0
-14700 WM_CHAR 113 0
-15100 WM_CHAR 121 0
-15900 SHOT menu
-16100 WM_CHAR 113 0
+14600 WM_KEYUP 27 0
+15200 WM_CHAR 113 0
+15600 WM_CHAR 121 0
+16400 SHOT menu
+16600 WM_CHAR 113 0
 40000 WM_CLOSE 0 0
 SCRIPT
 begin=$(date +%s)
@@ -161,7 +167,7 @@ end=$(date +%s)
 cat "$d/play.out"
 grep -v '^gp2: start\|^gp2: stop' "$d/play.err"
 [ "$status" -eq 0 ] || fail "the game's exit status $status"
-[ $((end - begin)) -lt 38 ] || fail "'q' in the main menu did not end the game"
+on_display "$d/play.err" "game"
 grep -q '^\[box' "$d/play.err" && fail "the game showed a message box"
 grep -q 'gp2: stop: memory handles' "$d/play.err" || fail "the game's shut-down did not run to its end"
 sum() { sed -n "s|^script: shot $1 \([0-9a-f]*\)\$|\1|p" "$d/play.out"; }
@@ -170,6 +176,8 @@ for shot in lobby lobby-user play play-later menu; do
 done
 [ "$(sum lobby-user)" != "$(sum lobby)" ] || fail "the lobby does not name the chosen level"
 [ "$(sum play)" != "$(sum lobby-user)" ] || fail "the level did not start"
+# The level waits for its player: a held key that never reaches play leaves its picture and clock still.
 [ "$(sum play-later)" != "$(sum play)" ] || fail "the level's clock did not run"
 [ "$(sum menu)" != "$(sum play-later)" ] || fail "the quit did not reach the main menu"
+[ $((end - begin)) -lt 38 ] || fail "'q' in the main menu did not end the game"
 exit 0
