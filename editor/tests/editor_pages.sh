@@ -17,19 +17,14 @@
 # menu, with no message box on the way. The traced editor names every list it built: each page's list
 # holds cells. With GP2_SHOT_DIR set, pictures of the steps are written there.
 # Usage: editor_pages.sh <demo_data> <GP2Ed> <demo_data_tests> <GP2>.
-demo_data=$1
 editor=$2
 checker=$3
 game=$4
-d=$(mktemp -d) || exit 1
-trap 'rm -rf "$d"' EXIT
-fail() { echo "FAILED: $*"; exit 1; }
-shots=${GP2_SHOT_DIR:-$d}
-"$demo_data" "$d/data" > /dev/null || fail "demo data"
+. "$(dirname "$0")/editor_script.sh"
+editor_setup "$1"
 script="$d/editor.txt"
 echo "FILE $d/Pages.LVL" > "$script"
 echo "FILE $d/Again.LVL" >> "$script"
-. "$(dirname "$0")/editor_script.sh"
 
 # The new level's view shows level pixel (4000, 3400) at the edit view's corner. A cell of plane z lies at
 # screen point (x + y) * 20 - 3980, (y - x + 3.4 z rounded down) * 10 - 3365.

@@ -6,16 +6,11 @@
 # entries; the traced run names every list it built with its count. The screen with the volume page open
 # is written as volume_page.png into GP2_SHOT_DIR (when set) for a look.
 # Usage: editor_palettes.sh <demo_data> <GP2Ed>.
-demo_data=$1
 editor=$2
-d=$(mktemp -d) || exit 1
-trap 'rm -rf "$d"' EXIT
-fail() { echo "FAILED: $*"; exit 1; }
-shots=${GP2_SHOT_DIR:-$d}
-"$demo_data" "$d/data" > /dev/null || fail "demo data"
+. "$(dirname "$0")/editor_script.sh"
+editor_setup "$1"
 script="$d/script.txt"
 : > "$script"
-. "$(dirname "$0")/editor_script.sh"
 pause 1200
 for page in 532 533 540 541 531; do
     page_button $page

@@ -9,11 +9,23 @@
 #   pause MS       the clock moves on by MS
 #   line WORDS...  any other line at the next time
 # lp X Y prints the mouse position parameter of a screen point.
+# editor_setup DEMO_DATA makes the scratch folder $d (removed at exit) with the demo data built in $d/data,
+# and sets $shots to GP2_SHOT_DIR, or $d when that is not set; fail WHY says FAILED and ends the run.
 # run_editor GP2Ed DATA OUT TRACE runs the editor headless in the data folder DATA on $script, its output in
 # OUT and its trace in TRACE (shown without the start and stop lines), and fails (through the caller's
 # fail) when it does not exit 0, shows a message box or misses a file of the data.
 t=${t:-300}
 gap=${gap:-20}
+fail() {
+    echo "FAILED: $*"
+    exit 1
+}
+editor_setup() {
+    d=$(mktemp -d) || exit 1
+    trap 'rm -rf "$d"' EXIT
+    shots=${GP2_SHOT_DIR:-$d}
+    "$1" "$d/data" > /dev/null || fail "demo data"
+}
 lp() { echo $(($2 * 65536 + $1)); }
 line() {
     t=$((t + gap))

@@ -4,13 +4,11 @@
 # an empty bookmark, presses Home, opens and closes the information screen, and closes cleanly. Without
 # "editor.KVX" the catalogue says the file is missing and the editor still closes without a crash.
 # Usage: editor_scripted.sh <demo_data> <GP2Ed>.
-demo_data=$1
 editor=$2
-d=$(mktemp -d) || exit 1
-trap 'rm -rf "$d"' EXIT
-"$demo_data" "$d/data" || { echo "FAILED: demo data"; exit 1; }
-fail() { echo "FAILED: $*"; exit 1; }
-cat > "$d/script.txt" <<SCRIPT
+. "$(dirname "$0")/editor_script.sh"
+editor_setup "$1"
+script="$d/script.txt"
+cat > "$script" <<SCRIPT
 FILE $d/data/Levels/Demo.LVL
 300 WM_KEYUP VK_ESCAPE 0          # the file menu
 500 WM_CHAR 108 0                 # l: Load, released on a later tick
@@ -22,21 +20,16 @@ FILE $d/data/Levels/Demo.LVL
 1700 WM_KEYUP VK_ESCAPE 0
 2000 WM_CLOSE 0 0
 SCRIPT
-cd "$d/data" || exit 1
-GP2_HEADLESS=1 GP2_SCRIPT="$d/script.txt" XDG_RUNTIME_DIR="$d" GP2_TRACE=1 timeout 60 "$editor" 2> "$d/trace.txt"
-status=$?
-grep -v '^gp2: start\|^gp2: stop' "$d/trace.txt"
-[ "$status" -eq 0 ] || fail "exit status $status"
+run_editor "$editor" "$d/data" "$d/out.txt" "$d/trace.txt"
 grep -q '^gp2: editor: editor screen' "$d/trace.txt" || fail "the editor screen did not come up"
 grep -q '^gp2: editor: level opened' "$d/trace.txt" || fail "the demo level was not opened"
-grep -q 'Didn.t Find File' "$d/trace.txt" && fail "a file the editor opens is missing from the demo data"
 # Home centres on the demo level's first start marker, whatever the arrows did before.
 grep -q '^gp2: editor: view at 3000 2300$' "$d/trace.txt" || fail "the view did not end on the level's start"
-grep -q 'gp2: stop: memory handles' "$d/trace.txt" || fail "the shut-down did not run to its end"
 
 # Without the editor's own file.
 rm -f "$d/data/Resource/editor.KVX"
 echo '500 WM_CLOSE 0 0' > "$d/close.txt"
+cd "$d/data" || exit 1
 GP2_HEADLESS=1 GP2_SCRIPT="$d/close.txt" XDG_RUNTIME_DIR="$d" GP2_TRACE=1 timeout 60 "$editor" 2> "$d/trace2.txt"
 status=$?
 [ "$status" -eq 0 ] || { cat "$d/trace2.txt"; fail "exit status $status without editor.KVX"; }

@@ -73,7 +73,14 @@ int ShowBestTimesScreen(const char* levelName, std::int64_t previousBest, std::u
 
 void CloseBestTimesScreen() {
     UiManager* manager = GetUiManager();
-    if (manager != nullptr && dynamic_cast<BestTimesScreen*>(manager->GetTopScreen()) != nullptr) {
-        CloseMenuScreen();
+    if (manager == nullptr) {
+        return;
     }
+    // Play goes on with nothing over the level. A menu that came up while the fanfare played (where no screen
+    // was built, or a resume took it down early) would otherwise stay with the UI mode on under the play flags:
+    // it gets no key, and Escape would open no other.
+    while (manager->ScreenCount() > 1) {
+        manager->PopScreen();
+    }
+    CloseMenuScreen();
 }

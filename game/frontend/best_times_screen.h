@@ -36,5 +36,5 @@ private:
 
 // What ShowBestTime's seam does: screen 517 pushed over the game and filled; 0 when it was not built.
 int ShowBestTimesScreen(const char* levelName, std::int64_t previousBest, std::uint32_t seconds, int place);
-// Closes it (play goes on) when it is the top screen.
+// Closes it and whatever screen came up with it or over it: play goes on.
 void CloseBestTimesScreen();

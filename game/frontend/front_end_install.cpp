@@ -65,6 +65,8 @@ void InstallGameFrontEnd() {
     events.makeUiFactory = []() -> UiFactoryBase* { return new (std::nothrow) GameUiFactory(); };
     events.pollMovie = [] { PollMovie(); };
     events.movieClose = [] { CloseMovie(); };
+    // The level-end screen learns which end it shows (lost, won, a set done from the hub) by its mode word.
+    events.tellScreen = [](UiScreen* screen, std::uint16_t code) { screen->SetMode(code); };
     PlayCommandHooks& play = GetPlayCommandHooks();
     play.showBestTime = [](const char* levelName, std::int64_t previousBest, std::uint32_t seconds, int place) {
         ShowBestTimesScreen(levelName, previousBest, seconds, place);

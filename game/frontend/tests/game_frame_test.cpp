@@ -3,8 +3,16 @@
 #include <algorithm>
 
 #include "engine/sound/positional_sounds.h"
+#include "engine/sound/sound_channels.h"
+#include "engine/sound/sound_mixer.h"
+#include "engine/sound/sound_sources.h"
+#include "engine/ui/app_dispatch.h"
 #include "engine/ui/input_state.h"
 #include "engine/ui/main_window.h"
+#include "engine/ui/ui_manager.h"
+#include "game/frontend/front_end_hooks.h"
+#include "game/frontend/front_end_install.h"
+#include "game/frontend/game_ui_factory.h"
 #include "game/frontend/standings_screen.h"
 #include "game/frontend/tests/play_fixture.h"
 #include "game/session/net_queue.h"
@@ -13,7 +21,9 @@
 #include "game/world/play_command.h"
 #include "game/world/player.h"
 #include "game/world/world_characters.h"
+#include "tools/fixtures/lobby_layouts.h"
 #include "tools/fixtures/net_messages.h"
+#include "tools/fixtures/xui_writer.h"
 
 namespace {
 
@@ -25,17 +35,7 @@ class GameFrameTest : public PlayTest {
 protected:
     void SetUp() override {
         PlayTest::SetUp();
-        platform::WNDCLASS cls;
-        cls.lpfnWndProc = QuietProc;
-        cls.lpszClassName = "GameFrameTest";
-        platform::RegisterClass(cls);
-        window_ = platform::CreateWindowEx(0, "GameFrameTest", "frame", 0, 0, 0, 640, 480);
-        SetMainWindow(window_);
-        platform::SetActiveWindow(window_);
-        ASSERT_EQ(InputStart(), 1);
-        InputUseKeyboard(1);
-        InputUseMouse(0);
-        InputAcquireKeyboard(1);
+        OpenWindow("GameFrameTest", QuietProc);
         SessionHooks& hooks = GetSessionHooks();
         hooks.inputPollAll = [] { InputPollAll(); };
         hooks.inputFlushKeys = [] { InputFlushKeys(); };
@@ -44,6 +44,20 @@ protected:
         InputStop();
         MainWindowReset();
         PlayTest::TearDown();
+    }
+    // The main window, of its own class, whose keys the input devices read.
+    void OpenWindow(const char* className, platform::WNDPROC proc) {
+        platform::WNDCLASS cls;
+        cls.lpfnWndProc = proc;
+        cls.lpszClassName = className;
+        platform::RegisterClass(cls);
+        window_ = platform::CreateWindowEx(0, className, "frame", 0, 0, 0, 640, 480);
+        SetMainWindow(window_);
+        platform::SetActiveWindow(window_);
+        ASSERT_EQ(InputStart(), 1);
+        InputUseKeyboard(1);
+        InputUseMouse(0);
+        InputAcquireKeyboard(1);
     }
     void Key(std::uint32_t vk, bool down) { platform::testing::PostKey(window_, vk, down); }
 
@@ -202,6 +216,205 @@ TEST_F(GameFrameTest, EscapeOpensThePauseMenuInTheLevelAfterTheBestTimeScreen) {
     Key(platform::VK_ESCAPE, false);
     RunFrame();
 }
+
+// The fanfare is a stream that plays until the test ends it.
+bool gFanfarePlays = false;
+
+SoundSources FanfareStream() {
+    SoundSources s;
+    s.createStreamedSound = [](int, std::uint32_t, std::uint32_t id) -> std::uint32_t {
+        return id == kFanfareSampleId ? 1 : 0;
+    };
+    s.beginStreaming = [](std::uint32_t) { return 1; };
+    s.serviceStream = [](std::uint32_t) { return 1; };
+    s.stopStreaming = [](std::uint32_t) { return 1; };
+    s.destroyStream = [](std::uint32_t* h) { *h = 0; };
+    s.isStreamedSoundPlaying = [](std::uint32_t) { return gFanfarePlays ? 1 : 0; };
+    return s;
+}
+
+// What the player does while the level ends and the best-time screen shows.
+// kPost: a game event left pending (value), as a menu closed in the pass the level ended leaves one.
+enum class Act { kDown, kUp, kChar, kClick, kLoseFocus, kGainFocus, kPost };
+struct Step {
+    int pass;
+    Act act;
+    std::uint32_t value = 0;
+};
+struct BestTimeCase {
+    const char* name;
+    std::vector<Step> steps;
+    int fanfareEnds = 20;
+    // Without it in "UI.KVX" the fanfare alone stands for the screen.
+    bool layout = true;
+    // The set's last level, entered from the hub: the level-end screen follows.
+    bool lastFromHub = false;
+};
+
+void PrintTo(const BestTimeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// The whole game program over the play fixture: the window's messages go through the game's mode handler to
+// the game's own screens (pause menu, level end, message dialog and best times from the demo's layouts), and
+// the main loop runs a pass per play step while a test presses keys at chosen passes.
+class BestTimeScreenRunTest : public GameFrameTest, public ::testing::WithParamInterface<BestTimeCase> {
+protected:
+    void SetUp() override {
+        GameFrameTest::SetUp();
+        std::vector<fixtures::PackedResource> layouts = {
+            fixtures::MakeResource("xui", std::uint16_t(kScreenPause), fixtures::XuiPauseMenu()),
+            fixtures::MakeResource("xui", std::uint16_t(kScreenLevelEnd), fixtures::XuiLevelEnd()),
+            fixtures::MakeResource("xui", std::uint16_t(kScreenMessageDialog), fixtures::XuiMessageDialog(1))};
+        if (GetParam().layout) {
+            layouts.push_back(fixtures::MakeResource("xui", std::uint16_t(kScreenBestTimes), fixtures::XuiBestTimes()));
+        }
+        Pack("UI.KVX", layouts);
+        ASSERT_EQ(InitSoundMixer(1, 8, 2, 16, 44100), 0);
+        SetSoundSources(FanfareStream());
+        gFanfarePlays = true;
+        InstallGameFrontEnd();
+        // No movie plays here: the level-end screen's jump goes straight on.
+        GetFrontEndHooks().playMovie = [](const char*, const Rect16&) { return 0; };
+        // The game's own window procedure, which hands the messages to the game's mode handler.
+        InputStop();
+        OpenWindow("BestTimeScreenRunTest", WinProc);
+        SetModeHandler(window_, GameModeHandler, 0);
+        ASSERT_NE(GetUiManager(), nullptr);
+        // In play, as the start of a game leaves it, with nothing queued from the window's making.
+        platform::MSG queued;
+        while (platform::PeekMessage(queued, 0, 0, 0, platform::PM_REMOVE)) {
+        }
+        UiModeOff();
+        SetRunFlags(kRunFlagsPlaying);
+        if (GetParam().lastFromHub) {
+            LevelSetProgressSetEntered(kBestTimeSetId, 1);
+        }
+        Play(kBestTimeSetId, GetParam().lastFromHub ? 1 : 0);
+        firstLevel_ = LevelId();
+        SetLevelSeconds(7);
+        // The level's rules complete it in the play step of the pass the test chose.
+        SessionHooks& hooks = GetSessionHooks();
+        hooks.gamePlayStep = [this] {
+            GamePlayStep();
+            if (pass_ == endPass_ && GetWorld() != nullptr) {
+                GetWorld()->playCommand = kPlayLevelCompleted;
+            }
+        };
+    }
+    void TearDown() override {
+        ShutdownSoundMixer();
+        ResetSoundChannels();
+        ResetSoundSources();
+        FrontEndHooksReset();
+        GameFrameTest::TearDown();
+    }
+
+    void Do(const Step& s) {
+        switch (s.act) {
+        case Act::kDown:
+        case Act::kUp:
+            Key(s.value, s.act == Act::kDown);
+            break;
+        case Act::kChar:
+            platform::PostMessage(window_, platform::WM_CHAR, s.value, 0);
+            break;
+        case Act::kClick:
+            platform::PostMessage(window_, platform::WM_LBUTTONDOWN, 1, platform::MAKELPARAM(320, 240));
+            platform::PostMessage(window_, platform::WM_LBUTTONUP, 0, platform::MAKELPARAM(320, 240));
+            break;
+        case Act::kLoseFocus:
+        case Act::kGainFocus:
+            platform::SendMessage(window_, platform::WM_ACTIVATE,
+                                  s.act == Act::kGainFocus ? platform::WA_ACTIVE : platform::WA_INACTIVE, 0);
+            break;
+        case Act::kPost:
+            PostGameEvent(std::uint16_t(s.value));
+            break;
+        }
+    }
+    // Runs the loop for that many passes, each one play step of time: the steps are done at the start of
+    // their pass, the fanfare ends at its pass.
+    void Run(int passes, const std::vector<Step>& steps, int fanfareEnds) {
+        GetSessionHooks().dispatchGameEvent = [&] {
+            platform::testing::StepClock(kStepMs);
+            ++pass_;
+            if (pass_ >= fanfareEnds) {
+                gFanfarePlays = false;
+            }
+            for (const Step& s : steps) {
+                if (s.pass == pass_) {
+                    Do(s);
+                }
+            }
+            if (pass_ == probePass_) {
+                // Just before the probe: the next level is the player's.
+                inPlay_ = GetRunFlags() == kRunFlagsPlaying && GetUiMode() == kUiModeOff &&
+                          GetUiManager()->ScreenCount() == 0 && world_->playCommand == kPlayRunning;
+                Key(platform::VK_ESCAPE, true);
+            } else if (pass_ == probePass_ + 2) {
+                Key(platform::VK_ESCAPE, false);
+            }
+            const int none = DispatchGameEvent();
+            if (pass_ >= passes) {
+                RequestQuit();
+            }
+            return none;
+        };
+        MainLoop();
+    }
+    std::uint32_t Top() const {
+        UiScreen* top = GetUiManager()->GetTopScreen();
+        return top == nullptr ? 0 : top->GetScreenNumber();
+    }
+
+    int pass_ = 0;
+    const int endPass_ = 3;
+    const int probePass_ = 40;
+    std::uint32_t firstLevel_ = 0;
+    bool inPlay_ = false;
+};
+
+// Whatever the player does while the best-time screen shows, once it gave way the next level has the keys:
+// no screen is left over it, and Escape opens the pause menu there.
+TEST_P(BestTimeScreenRunTest, OnceItGaveWayEscapeOpensThePauseMenuInTheNextLevel) {
+    Run(probePass_ + 4, GetParam().steps, GetParam().fanfareEnds);
+    EXPECT_NE(LevelId(), firstLevel_) << "another level follows";
+    EXPECT_TRUE(inPlay_) << "flags " << GetRunFlags() << ", UI mode " << GetUiMode() << ", screens "
+                         << GetUiManager()->ScreenCount() << ", top " << Top();
+    EXPECT_EQ(Top(), std::uint32_t(kScreenPause)) << "Escape in the next level";
+    EXPECT_EQ(GetUiManager()->ScreenCount(), 1);
+}
+
+constexpr std::uint32_t kEsc = platform::VK_ESCAPE;
+constexpr std::uint32_t kEnter = platform::VK_RETURN;
+// The level ends in the play step of pass 3; the fanfare plays to pass 20.
+INSTANTIATE_TEST_SUITE_P(
+    WhilePassesGoBy, BestTimeScreenRunTest,
+    ::testing::Values(
+        BestTimeCase{"Nothing", {}}, BestTimeCase{"NoFanfare", {}, 0},
+        BestTimeCase{"EscapeTappedAsTheLevelEnds", {{3, Act::kDown, kEsc}, {4, Act::kUp, kEsc}}},
+        BestTimeCase{"EscapeHeldFromTheLevelsEndThroughTheScreen", {{3, Act::kDown, kEsc}, {12, Act::kUp, kEsc}}},
+        BestTimeCase{"EscapePressedAndLetGoWhileItShows", {{8, Act::kDown, kEsc}, {9, Act::kUp, kEsc}}},
+        BestTimeCase{"EnterAndThePauseMenusLettersWhileItShows",
+                     {{6, Act::kDown, kEnter},
+                      {7, Act::kUp, kEnter},
+                      {8, Act::kChar, '\r'},
+                      {9, Act::kChar, 'q'},
+                      {10, Act::kChar, 'r'},
+                      {11, Act::kChar, 'y'}}},
+        BestTimeCase{"AClickOnIt", {{8, Act::kClick}}},
+        BestTimeCase{"TheWindowLosesTheFocusWhileItShows", {{8, Act::kLoseFocus}, {12, Act::kGainFocus}}},
+        BestTimeCase{"TheWindowLosesTheFocusAsTheFanfareEnds", {{18, Act::kLoseFocus}, {24, Act::kGainFocus}}},
+        BestTimeCase{"EscapeHeldFromTheLevelsEndUntilAfterTheScreen", {{3, Act::kDown, kEsc}, {25, Act::kUp, kEsc}}},
+        BestTimeCase{"AResumeLeftPendingThenEscapeWhileTheFanfarePlays",
+                     {{5, Act::kPost, kGameEventResume}, {8, Act::kDown, kEsc}, {9, Act::kUp, kEsc}}},
+        BestTimeCase{"NoScreenAndEscapeWhileTheFanfarePlays", {{8, Act::kDown, kEsc}, {9, Act::kUp, kEsc}}, 20, false},
+        BestTimeCase{"NoScreenAndNothingPressed", {}, 20, false},
+        BestTimeCase{"TheLevelEndScreenFollows", {}, 20, true, true},
+        BestTimeCase{
+            "TheLevelEndScreenFollowsEscapeHeld", {{8, Act::kDown, kEsc}, {30, Act::kUp, kEsc}}, 20, true, true}),
+    [](const ::testing::TestParamInfo<BestTimeCase>& info) { return std::string(info.param.name); });
 
 TEST_F(GameFrameTest, AJoinWaitsTenSecondsForTheWorld) {
     Play(kBestTimeSetId, 0);

@@ -116,26 +116,11 @@ cat > "$d/client-script.txt" << SCRIPT
 19700 WM_CHAR 113 0             # q
 60000 WM_CLOSE 0 0
 SCRIPT
-for who in host client; do
-    mkdir -p "$d/$who" || exit 1
-    "$demo_data" "$d/$who/data" > /dev/null || fail "$who: demo data"
-done
-start() {
-    who=$1
-    (cd "$d/$who/data" && GP2_CD_ROOT="$d/$who/data/GP2" GP2_SCRIPT="$d/$who-script.txt" XDG_RUNTIME_DIR="$d/$who" \
-        GP2_RESOURCE_LOG="$d/$who-requests.log" exec "$program" > "$d/$who-out.txt" 2> "$d/$who-err.txt") &
-}
-# Passes the shot named $2 in the log of $1 on as the file $3 that the other side waits for.
-meet() {
-    wait_for "$d/$1-out.txt" 250 "^script: shot $2 " || fail "$1 never reached $2"
-    : > "$d/$3"
-}
-start host
-host=$!
-pids=$host
-start client
-client=$!
-pids="$host $client"
+make_copies host client
+start_copy host
+host=$started
+start_copy client
+client=$started
 meet host hosting hosted
 meet client client-named client-named
 meet host host-chatted host-chatted

@@ -9,16 +9,14 @@ seconds=${3:-4}
 export GP2_NET_HOST=127.0.0.1 GP2_NET_PORT=$2
 . "$(dirname "$0")/process_harness.sh"
 
-"$driver" host "$d/stop" > "$d/host.txt" 2>&1 &
-host=$!
-pids="$host"
+background host "$driver" host "$d/stop"
+host=$started
 wait_for "$d/host.txt" 50 '^hosting' || fail "the host did not start"
 timeout $((seconds + 20)) "$driver" hostile "$seconds" > "$d/hostile.txt" 2>&1 || fail "the hostile client failed"
 kill -0 "$host" 2> /dev/null || fail "the host ended"
 
-"$driver" flood 30 > "$d/flood.txt" 2>&1 &
-flood=$!
-pids="$pids $flood"
+background flood "$driver" flood 30
+flood=$started
 wait_for "$d/flood.txt" 100 '^flooding' || fail "the flooding client did not join"
 sleep 1
 kill -9 "$flood"
@@ -26,8 +24,7 @@ flooder=$(sed -n 's/^flooding //p' "$d/flood.txt")
 wait_for "$d/host.txt" 100 "^left $flooder\$" || fail "the host did not drop the vanished client"
 kill -0 "$host" 2> /dev/null || fail "the host ended after the flood"
 
-"$driver" client good > "$d/good.txt" 2>&1 &
-pids="$pids $!"
+background good "$driver" client good
 wait_for "$d/good.txt" 100 '^ready' || fail "a client could not join after the attack"
 wait_for "$d/host.txt" 50 '^text .* hello from good$' || fail "the host no longer hears its clients"
 touch "$d/stop"

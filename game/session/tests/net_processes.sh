@@ -8,15 +8,13 @@ driver=$1
 export GP2_NET_HOST=127.0.0.1 GP2_NET_PORT=$2
 . "$(dirname "$0")/process_harness.sh"
 
-"$driver" host "$d/stop" > "$d/host.txt" 2>&1 &
-host=$!
-pids="$host"
+background host "$driver" host "$d/stop"
+host=$started
 wait_for "$d/host.txt" 50 '^hosting' || fail "the host did not start"
 
 for c in 1 2 3; do
-    "$driver" client "c$c" > "$d/c$c.txt" 2>&1 &
-    eval "client$c=$!"
-    pids="$pids $!"
+    background "c$c" "$driver" client "c$c"
+    eval "client$c=$started"
 done
 for c in 1 2 3; do
     wait_for "$d/c$c.txt" 100 '^ready' || fail "client $c did not join"

@@ -1,6 +1,7 @@
 # What the multi-process test scripts share, sourced after their arguments are read: a scratch folder $d
 # removed at exit, $pids (the started processes, killed at exit), fail (prints every $d/*.txt log and
-# exits 1) and wait_for.
+# exits 1), wait_for and background; for runs of several copies of the game, make_copies, start_copy, meet,
+# shot_sum, and the message-script lines click and hold.
 d=$(mktemp -d) || exit 1
 pids=
 cleanup() {
@@ -22,14 +23,25 @@ wait_for() {
         sleep 0.1
     done
 }
+# background NAME COMMAND...: the command in the background, its output in $d/NAME.txt; its process id is
+# added to $pids and left in $started.
+background() {
+    _name=$1
+    shift
+    "$@" > "$d/$_name.txt" 2>&1 &
+    started=$!
+    pids="$pids $started"
+}
 # Copies of the game, each in $d/<who> with its own demo data and runtime folder, driven by $d/<who>-script.txt
-# with its stdout in $d/<who>-out.txt and its stderr in $d/<who>-err.txt; $demo_data and $program name the
-# builder and the game.
+# with its stdout in $d/<who>-out.txt, its stderr in $d/<who>-err.txt and its resource requests in
+# $d/<who>-requests.log; $demo_data and $program name the builder and the game.
 #   make_copies <who>...        builds the demo data in $d/<first who>/data and copies it for the others (the
 #                               builder writes the same bytes every time)
-#   start_copy <who>            starts that copy in the background ($! is its process)
+#   start_copy <who>            starts that copy in the background; its process id is added to $pids and left
+#                               in $started (and $!)
 #   meet <who> <shot> <file> [<tenths>]
-#                               waits for that copy's shot, then makes $d/<file> for a WAIT line elsewhere
+#                               waits (300 tenths of a second by default) for that copy's shot, then makes
+#                               $d/<file> for a WAIT line elsewhere
 #   shot_sum <who> <shot>       the checksum the copy's SHOT line printed
 make_copies() {
     first=$1
@@ -42,7 +54,9 @@ make_copies() {
 }
 start_copy() {
     (cd "$d/$1/data" && GP2_CD_ROOT="$d/$1/data/GP2" GP2_SCRIPT="$d/$1-script.txt" XDG_RUNTIME_DIR="$d/$1" \
-        exec "$program" > "$d/$1-out.txt" 2> "$d/$1-err.txt") &
+        GP2_RESOURCE_LOG="$d/$1-requests.log" exec "$program" > "$d/$1-out.txt" 2> "$d/$1-err.txt") &
+    started=$!
+    pids="$pids $started"
 }
 meet() {
     wait_for "$d/$1-out.txt" "${4:-300}" "^script: shot $2 " || fail "$1 never reached $2"

@@ -10,14 +10,12 @@ steps=$3
 run() {
     tag=$1
     shift
-    "$driver" host "$steps" $hostfile > "$d/host-$tag.txt" 2>&1 &
-    host=$!
-    pids="$host"
+    background "host-$tag" "$driver" host "$steps" $hostfile
+    host=$started
     wait_for "$d/host-$tag.txt" 50 '^hosting' || fail "$tag: the host did not start"
     mkdir -p "$d/user-$tag"
-    "$driver" client "$d/user-$tag" "$@" > "$d/client-$tag.txt" 2>&1 &
-    client=$!
-    pids="$host $client"
+    background "client-$tag" "$driver" client "$d/user-$tag" "$@"
+    client=$started
     wait "$client" || fail "$tag: the client failed"
     wait "$host" || fail "$tag: the host failed"
     pids=
