@@ -161,7 +161,7 @@ void GamePlayStep() {
     StepWorld(&map);
     if (simulating) {
         NetSendBundles();
-        TraceWorldChecksum();
+        TraceHostWorld(NetLastBundleSequence());
     }
 }
 
@@ -175,7 +175,8 @@ void GameNetStep() {
     }
     ApplyWorld(kNetMsgWorldState);
     if (SimulatingFlag() == 0) {
-        TraceWorldChecksum();
+        const AppliedBundleSequences applied = NetTakeAppliedSequences();
+        TraceClientWorld(applied.highest, applied.lowest);
     }
     SessionHooks& hooks = GetSessionHooks();
     hooks.gameViewTrack(0);

@@ -9,11 +9,14 @@
 #include "game/session/net_queue.h"
 #include "game/session/net_send.h"
 #include "game/session/sync_records.h"
+#include "game/session/world_checksum.h"
 #include "game/session/zero_run.h"
 #include "game/world/change_record.h"
 #include "game/world/net_event_lists.h"
 
 namespace {
+
+std::uint32_t gLastBundleSequence = 0;
 
 // One of the two lists of a bundle, read record by record.
 struct RecordSource {
@@ -127,12 +130,25 @@ int SendBundle(std::uint32_t type, std::uint16_t flags, const RecordSource& firs
         NetPutHeader(message, NetHeader{type, NetGetHostId(), kNetToAll, 0, size});
         NetPutU16(message, kNetHeaderSize, static_cast<std::uint16_t>(a));
         sent += NetSend(message, flags) != 0 ? 1 : 0;
+        gLastBundleSequence = NetGetU32(message, kNetSequenceOffset);
         i = iEnd;
         j = jEnd;
     }
     MemHandleUnlock(handle);
     MemHandleFree(&handle);
     return sent;
+}
+
+// The character records that went out are the ones this side shares with the others.
+void NoteCharacters(const SyncRecordSet* records, bool removed) {
+    for (int i = 0; records != nullptr && i < records->count; ++i) {
+        const SyncRecord& record = *records->Get(i);
+        if (!removed) {
+            WorldChecksumNoteCharacter(record);
+        } else if (record.bytes[1] == kSyncKindPlayer || record.bytes[1] == kSyncKindMonk) {
+            WorldChecksumForgetCharacter(record.bytes[18]);
+        }
+    }
 }
 
 } // namespace
@@ -144,6 +160,8 @@ int NetSendWorldBundle(SyncRecordSet* creations, SyncRecordSet* removals) {
     if (sent == -2 || sent == -1) {
         return 0;
     }
+    NoteCharacters(creations, false);
+    NoteCharacters(removals, true);
     EmptySource(first);
     EmptySource(second);
     return sent;
@@ -156,6 +174,7 @@ int NetSendStateBundle(SyncRecordSet* stateChanges, ChangeRecordList* changes) {
     if (sent == -2 || sent == -1) {
         return 0;
     }
+    NoteCharacters(stateChanges, false);
     if (stateChanges != nullptr) {
         stateChanges->KeepRepeats();
     }
@@ -170,6 +189,10 @@ int NetSendBundles() {
     }
     return NetSendWorldBundle(lists->creations, lists->removals) +
            NetSendStateBundle(lists->stateChanges, lists->changes);
+}
+
+std::uint32_t NetLastBundleSequence() {
+    return gLastBundleSequence;
 }
 
 int NetSplitBundle(const NetMessage& message) {

@@ -43,6 +43,7 @@ struct DispatchState {
     NetDispatchHooks hooks;
     DownloadState download;
     PlayerControlMap controls;
+    AppliedBundleSequences applied;
 };
 DispatchState g;
 
@@ -140,6 +141,7 @@ PlayerControlMap& GetPlayerControlMap() {
 }
 
 void NetInstallGameHandler() {
+    g.applied = AppliedBundleSequences{};
     NetCreateQueues();
     NetSetHandler(NetDispatchGame);
 }
@@ -227,6 +229,11 @@ int NetApplyWorldMessages(std::uint32_t type) {
     WorldSyncDecoder* decoder = GetWorldSyncDecoder();
     int records = 0;
     while (ReceivedMessage* message = NetPopMessage(type)) {
+        const std::uint32_t sequence = message->header.sequence;
+        g.applied.highest = std::max(g.applied.highest, sequence);
+        if (g.applied.lowest == 0 || sequence < g.applied.lowest) {
+            g.applied.lowest = sequence;
+        }
         const auto* payload =
             message->payload != 0 ? static_cast<const std::uint8_t*>(MemHandleLock(message->payload)) : nullptr;
         const std::uint32_t size =
@@ -246,6 +253,12 @@ int NetApplyWorldMessages(std::uint32_t type) {
         DeleteReceivedMessage(&message);
     }
     return records;
+}
+
+AppliedBundleSequences NetTakeAppliedSequences() {
+    const AppliedBundleSequences taken = g.applied;
+    g.applied.lowest = 0;
+    return taken;
 }
 
 void NetPlaySounds() {

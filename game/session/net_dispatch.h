@@ -26,6 +26,13 @@ void NetDispatchGame(NetMessage* message);
 
 // 600, 601 or 602: every queued message of the type through the world decoder; the records walked.
 int NetApplyWorldMessages(std::uint32_t type);
+// The bundle sequence numbers of the world messages applied since the game handler was installed: the
+// highest, and the lowest since the last take (0: none), which the take clears.
+struct AppliedBundleSequences {
+    std::uint32_t highest = 0;
+    std::uint32_t lowest = 0;
+};
+AppliedBundleSequences NetTakeAppliedSequences();
 // Every queued 603: its sound triggers to the positional sounds (the game program), then deleted.
 void NetPlaySounds();
 // Clears the map, then stores every queued 604 mask under its sender's character; the highest sequence

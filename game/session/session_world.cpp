@@ -21,6 +21,7 @@
 #include "game/session/net_send.h"
 #include "game/session/player_table.h"
 #include "game/session/session_roster.h"
+#include "game/session/world_checksum.h"
 #include "game/world/anim_transitions.h"
 #include "game/world/change_record.h"
 #include "game/world/image_info.h"
@@ -96,13 +97,17 @@ void FillWorldRoster() {
 }
 
 // A client's host waits for every client's report before anyone plays the level, and what was queued for
-// the level before goes with it. While a theme's files load, the sounds, the caches and the session keep
-// being served. A level that goes takes its sounds with it, and the chat entry it closed gives the menus
-// bit back, unless a menu screen holds it for its own pump.
+// the level before goes with it, as do the character records the World checksum noted. While a theme's
+// files load, the sounds, the caches and the session keep being served. A level that goes takes its sounds
+// with it, and the chat entry it closed gives the menus bit back, unless a menu screen holds it for its own
+// pump.
 void FillWorldView() {
     WorldViewHooks h = GetWorldViewHooks();
     h.sendLevelLoaded = [] { NetSendLevelLoaded(); };
-    h.flushNetQueues = [] { NetFlushQueues(); };
+    h.flushNetQueues = [] {
+        NetFlushQueues();
+        WorldChecksumForgetCharacters();
+    };
     h.pumpBackground = [] { ServiceBackgroundTasks(); };
     if constexpr (program::kGame) {
         h.clearPositionalSounds = [] { ClearPositionalSounds(); };

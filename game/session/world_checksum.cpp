@@ -2,17 +2,18 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
+#include "game/session/sync_records.h"
 #include "game/world/character.h"
 #include "game/world/character_list.h"
 #include "game/world/item.h"
 #include "game/world/item_kinds.h"
 #include "game/world/item_list.h"
 #include "game/world/level.h"
-#include "game/world/player.h"
 #include "game/world/volume.h"
 #include "game/world/volume_map.h"
 #include "game/world/volume_skin.h"
@@ -75,7 +76,15 @@ void AddItems(Digest& sum, const ItemList* items) {
     }
 }
 
-// The simulating side's own characters, or the copies a client built from its records, by id.
+// The character records this side shares with the others, by the id byte they carry.
+struct CharacterNotes {
+    std::bitset<256> noted;
+    std::array<SyncRecord, 256> records{};
+};
+CharacterNotes gNotes;
+
+// The characters of the side that runs the world, or the copies a client built from its records, by id,
+// each with the last record of it this side shares; one without a record counts as such.
 void AddCharacters(Digest& sum, CharacterList* list) {
     std::vector<Character*> characters;
     for (int i = 0; list != nullptr && i < list->count; ++i) {
@@ -86,25 +95,51 @@ void AddCharacters(Digest& sum, CharacterList* list) {
     std::sort(characters.begin(), characters.end(),
               [](const Character* a, const Character* b) { return a->id < b->id; });
     sum.Add(characters.size());
-    for (Character* c : characters) {
-        sum.Add(std::uint64_t(c->id) | (std::uint64_t(c->kind) << 16) | (std::uint64_t(c->statusFlags) << 24));
-        sum.Add(c->position);
-        sum.Add(c->animationId);
-        sum.Add(CharacterGetGold(*c));
-        if (Player* player = PlayerOf(c)) {
-            sum.Add(PlayerGetLives(*player));
+    for (const Character* c : characters) {
+        sum.Add(std::uint64_t(c->id) | (std::uint64_t(c->kind) << 16));
+        const std::size_t slot = c->id & 0xFF;
+        if (!gNotes.noted.test(slot)) {
+            sum.Add(~std::uint64_t{0});
+            continue;
+        }
+        const SyncRecord& record = gNotes.records[slot];
+        // The repeat count is the sender's bookkeeping.
+        for (std::uint32_t at = 1; at < SyncRecordSize(record.bytes[1]); ++at) {
+            sum.Add(record.bytes[at]);
         }
     }
 }
 
 struct TraceState {
     int enabled = -1; // -1: the environment not read yet
-    bool any = false;
-    std::uint64_t last = 0;
-    const Level* level = nullptr; // the level the steps count on
-    std::uint32_t steps = 0;
+    bool any = false; // a line written: its key and value
+    std::uint32_t key = 0;
+    std::uint64_t sum = 0;
+    bool held = false; // a client's line waiting for the next step
+    std::uint32_t heldKey = 0;
+    std::uint64_t heldSum = 0;
 };
 TraceState gTrace;
+
+bool TraceOn() {
+    if (gTrace.enabled < 0) {
+        gTrace.enabled = std::getenv("GP2_WORLD_TRACE") != nullptr ? 1 : 0;
+    }
+    const World* world = GetWorld();
+    return gTrace.enabled != 0 && world != nullptr && world->level != nullptr;
+}
+
+bool IsNew(std::uint32_t key, std::uint64_t sum) {
+    return !gTrace.any || key != gTrace.key || sum != gTrace.sum;
+}
+
+void WriteLine(std::uint32_t key, std::uint64_t sum) {
+    gTrace.any = true;
+    gTrace.key = key;
+    gTrace.sum = sum;
+    std::printf("world %u %016llx\n", static_cast<unsigned>(key), static_cast<unsigned long long>(sum));
+    std::fflush(stdout);
+}
 
 } // namespace
 
@@ -120,29 +155,50 @@ std::uint64_t WorldChecksum(World& world) {
     return sum.h;
 }
 
-void TraceWorldChecksum() {
-    if (gTrace.enabled < 0) {
-        gTrace.enabled = std::getenv("GP2_WORLD_TRACE") != nullptr ? 1 : 0;
+void WorldChecksumNoteCharacter(const SyncRecord& record) {
+    if (record.bytes[1] == kSyncKindPlayer || record.bytes[1] == kSyncKindMonk) {
+        gNotes.noted.set(record.bytes[18]);
+        gNotes.records[record.bytes[18]] = record;
     }
-    World* world = GetWorld();
-    if (gTrace.enabled == 0 || world == nullptr || world->level == nullptr) {
+}
+
+void WorldChecksumForgetCharacter(std::uint16_t id) {
+    gNotes.noted.reset(id & 0xFF);
+}
+
+void WorldChecksumForgetCharacters() {
+    gNotes.noted.reset();
+}
+
+void TraceHostWorld(std::uint32_t lastBundleSent) {
+    if (!TraceOn()) {
         return;
     }
-    if (world->level != gTrace.level) {
-        gTrace.level = world->level;
-        gTrace.steps = 0;
+    const std::uint64_t sum = WorldChecksum(*GetWorld());
+    if (IsNew(lastBundleSent, sum)) {
+        WriteLine(lastBundleSent, sum);
     }
-    ++gTrace.steps;
-    const std::uint64_t sum = WorldChecksum(*world);
-    if (gTrace.any && sum == gTrace.last) {
+}
+
+void TraceClientWorld(std::uint32_t highestApplied, std::uint32_t lowestApplied) {
+    if (!TraceOn()) {
         return;
     }
-    gTrace.any = true;
-    gTrace.last = sum;
-    std::printf("world %u %016llx\n", static_cast<unsigned>(gTrace.steps), static_cast<unsigned long long>(sum));
-    std::fflush(stdout);
+    if (gTrace.held) {
+        gTrace.held = false;
+        if (lowestApplied == 0 || lowestApplied >= gTrace.heldKey) {
+            WriteLine(gTrace.heldKey, gTrace.heldSum);
+        }
+    }
+    const std::uint64_t sum = WorldChecksum(*GetWorld());
+    if (IsNew(highestApplied, sum)) {
+        gTrace.held = true;
+        gTrace.heldKey = highestApplied;
+        gTrace.heldSum = sum;
+    }
 }
 
 void WorldChecksumTraceReset() {
     gTrace = TraceState{};
+    WorldChecksumForgetCharacters();
 }

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "game/session/net_mode.h"
+#include "game/session/world_checksum.h"
 #include "game/world/item.h"
 #include "game/world/item_kinds.h"
 #include "game/world/occupancy_grid.h"
@@ -91,7 +92,11 @@ void AddCharacter(World& world, const SyncRecord& r) {
         return;
     }
     GameObject* character = g.characters.create(world, SyncRecordCell(r), SyncRecordGetU16(r, 8), kind, r.bytes[18]);
-    if (character != nullptr && g.characters.added != nullptr) {
+    if (character == nullptr) {
+        return;
+    }
+    WorldChecksumNoteCharacter(r);
+    if (g.characters.added != nullptr) {
         g.characters.added(world, *character, r);
     }
 }
@@ -335,8 +340,8 @@ int WorldSyncDecoder::ApplyRemove(const std::uint8_t* records, std::uint32_t siz
         switch (r.bytes[1]) {
         case kSyncKindPlayer:
         case kSyncKindMonk:
-            if (g.characters.remove != nullptr) {
-                g.characters.remove(*world, r.bytes[18]);
+            if (g.characters.remove != nullptr && g.characters.remove(*world, r.bytes[18]) != 0) {
+                WorldChecksumForgetCharacter(r.bytes[18]);
             }
             break;
         case kSyncKindVolume:
@@ -368,8 +373,12 @@ int WorldSyncDecoder::ApplyState(const std::uint8_t* records, std::uint32_t size
         switch (r.bytes[1]) {
         case kSyncKindPlayer:
         case kSyncKindMonk:
-            if (g.characters.applyState != nullptr && g.characters.applyState(*world, r) == 2) {
-                resort = true;
+            if (g.characters.applyState != nullptr) {
+                const int applied = g.characters.applyState(*world, r);
+                if (applied != 0) {
+                    WorldChecksumNoteCharacter(r);
+                }
+                resort = resort || applied == 2;
             }
             break;
         case kSyncKindVolume:

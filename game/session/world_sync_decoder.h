@@ -3,7 +3,8 @@
 // Every side that shows the world applies the received state records to its World: message 600 creates
 // or updates objects, 601 removes them, 602 changes their state. The simulating side made its volumes,
 // skins and items itself and skips those records where applying them again would double them; the
-// characters every side draws are the synced copies, so their records apply everywhere.
+// characters every side draws are the synced copies, so their records apply everywhere; each character record
+// applied is noted for the World checksum.
 #include <cstdint>
 
 #include "game/session/sync_records.h"

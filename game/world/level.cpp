@@ -236,9 +236,10 @@ void LevelQueueState(const Level& level, std::uint16_t list, std::uint8_t value)
     if (record == nullptr) {
         return;
     }
+    // The counts follow the record's unused cell, where every side's decoder reads them.
     record->bytes[1] = kSyncKindLevelState;
-    SyncRecordPutU16(*record, 2, level.totalGold);
-    SyncRecordPutU16(*record, 4, level.remainingGold);
+    SyncRecordPutU16(*record, 8, level.totalGold);
+    SyncRecordPutU16(*record, 10, level.remainingGold);
     SyncRecordInsert(set, record);
 }
 

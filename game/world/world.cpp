@@ -11,6 +11,7 @@
 #include "game/world/character_list.h"
 #include "game/world/item.h"
 #include "game/world/item_kinds.h"
+#include "game/world/item_list.h"
 #include "game/world/level_cell_query.h"
 #include "game/world/object_factory.h"
 #include "game/world/path_search.h"
@@ -240,6 +241,24 @@ void InstallWorldHooks() {
         return object.Category() == kCategoryCharacter && CharacterIsMonk(static_cast<Character&>(object));
     };
     hooks.resetCharacterStepCounter = ResetCharacterStepCounter;
+    // The World's items step with the world: updated where it runs, shown elsewhere (a bomb there waits for
+    // its records).
+    hooks.itemListTick = [] {
+        if (World* world = GetWorld(); world != nullptr && world->items != nullptr) {
+            ItemListTick(*world->items);
+        }
+    };
+    hooks.itemListTickDisplay = [] {
+        if (World* world = GetWorld(); world != nullptr && world->items != nullptr) {
+            ItemListTickDisplay(*world->items);
+        }
+    };
+    hooks.resetItemPassCounter = ItemListResetPassCounter;
+    hooks.notifyBombs = [](const CellPoint& cell, std::uint16_t mode) {
+        if (World* world = GetWorld(); world != nullptr && world->items != nullptr) {
+            ItemListNotifyBombs(*world->items, cell, mode);
+        }
+    };
     SetWorldHooks(hooks);
     SetVolumeLeavesHook(VolumeLeaves);
     SetCellQuery(&gLevelQuery);

@@ -4,9 +4,10 @@
 # the client finds the session, joins, and both chat. A third copy then joins the full session and must be
 # refused with its message and land back in its main menu, the host's lobby unchanged. The host starts the
 # game: the level reaches the client in chunks into "Downloaded Levels" (byte for byte the host's file), and
-# both play about a minute of held keys, every step's World checksum traced (GP2_WORLD_TRACE). The client's
-# first state and most of the later ones must be states the host had at one of its steps, and the world must
-# have moved. The client then quits its game; the host plays on and its steps go on advancing.
+# both play about a minute of held keys, every step's World checksum traced (GP2_WORLD_TRACE) under the
+# sequence number of the host's last bundle of the step. The client's states must be the host's at the same
+# step, and the world must have moved. The client then quits its game; the host plays on and its world goes
+# on changing.
 # Usage: program_network_download_play.sh <demo_data> <GP2> <port> [<play seconds>].
 demo_data=$1
 program=$2
@@ -180,24 +181,27 @@ got="$d/client/data/Downloaded Levels/$level"
 [ -f "$got" ] || fail "the level did not arrive in the client's downloaded levels"
 cmp -s "$got" "$d/host/data/$level" || fail "the downloaded level differs from the host's"
 [ ! -e "$d/third/data/Downloaded Levels/$level" ] || fail "the refused copy got the level"
-# The worlds: the client starts from a state the host had, its world goes on changing, and most of the states
-# it shows are states the host had at one of its steps.
+# The worlds. Both sides name a step by the sequence number of the host's last bundle of it: every state the
+# client traced under a step the host traced is the host's state of that step, most of the client's states
+# name such a step (the others fall where a step's guaranteed part came in one network step and its plain
+# part in the next), the last one before it left among them, and its world moved every second.
 sed -n 's/^world \([0-9]*\) \([0-9a-f]*\)$/\1 \2/p' "$d/host-out.txt" > "$d/host-world.lst"
-sed -n 's/^world \([0-9]*\) \([0-9a-f]*\)$/\2/p' "$d/client-out.txt" > "$d/client-world.lst"
-shown=$(sort -u "$d/client-world.lst" | wc -l)
+sed -n 's/^world \([0-9]*\) \([0-9a-f]*\)$/\1 \2/p' "$d/client-out.txt" > "$d/client-world.lst"
+shown=$(cut -d' ' -f2 "$d/client-world.lst" | sort -u | wc -l)
 [ "$shown" -ge $((play_ms / 1000)) ] || fail "the client's world changed only $shown times"
-cut -d' ' -f2 "$d/host-world.lst" | sort -u > "$d/host-sums.lst"
-first=$(head -n 1 "$d/client-world.lst")
-grep -q " $first\$" "$d/host-world.lst" || fail "the client's first world $first was never the host's"
-matched=$(sort -u "$d/client-world.lst" | comm -12 - "$d/host-sums.lst" | wc -l)
-# The rest fall between the host's steps: a step's guaranteed and non-guaranteed bundles may be applied in
-# different passes, and a character's cell travels with its next animation.
-[ $((2 * matched)) -gt "$shown" ] || fail "only $matched of the client's $shown world states were ever the host's"
-echo "the client's first world $first is the host's, as were $matched of its $shown states"
+awk -v out="$d/world-compare.txt" '
+    NR == FNR { if (!($1 in host)) host[$1] = $2; next }
+    { lines++; last = $1 " " $2; lastNamed = 0 }
+    $1 in host { named++; lastNamed = 1; if (host[$1] != $2) { differ++; if (differ <= 5) print "step " $1 ": the host had " host[$1] ", the client " $2 > out } }
+    END { printf "%d %d %d %d %s\n", lines, named, differ, lastNamed, last }
+' "$d/host-world.lst" "$d/client-world.lst" > "$d/world-counts.txt"
+read -r lines named differ last_named last < "$d/world-counts.txt"
+[ "$differ" -eq 0 ] || fail "$differ of the client's states differ from the host's at the same step: $(cat "$d/world-compare.txt")"
+[ "$lines" -gt 0 ] && [ $((10 * named)) -ge $((9 * lines)) ] || fail "only $named of the client's $lines states name a step of the host"
+[ "$last_named" -eq 1 ] || fail "the client's last state ($last) names no step of the host"
+echo "the client's $lines states: $named at a step of the host, each the host's state of that step"
 # The host plays on once the client has gone.
 after=$(sed -n '/^script: shot host-alone-in-game /,/^script: shot host-played-on /p' "$d/host-out.txt" |
-    sed -n 's/^world \([0-9]*\) .*/\1/p')
-first=$(echo "$after" | head -n 1)
-final=$(echo "$after" | tail -n 1)
-[ -n "$first" ] && [ $((final - first)) -ge 30 ] || fail "the host's game stood still after the client left ($first to $final)"
+    sed -n 's/^world [0-9]* \([0-9a-f]*\)$/\1/p' | sort -u | wc -l)
+[ "$after" -ge 10 ] || fail "the host's game stood still after the client left ($after states)"
 exit 0

@@ -4,15 +4,25 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "game/session/net_bundles.h"
+#include "game/session/net_dispatch.h"
+#include "game/session/net_queue.h"
+#include "game/session/net_send.h"
+#include "game/session/sync_records.h"
 #include "game/session/tests/client_world.h"
+#include "game/world/character.h"
 #include "game/world/item.h"
 #include "game/world/item_kinds.h"
 #include "game/world/item_list.h"
+#include "game/world/level.h"
+#include "game/world/net_event_lists.h"
 #include "game/world/player.h"
 #include "game/world/world.h"
+#include "game/world/world_characters.h"
 #include "tools/fixtures/sync_record_writer.h"
 
 namespace {
@@ -23,6 +33,13 @@ using fixtures::NetBytes;
 // one player character.
 class WorldChecksumTest : public ClientWorldTest {
 protected:
+    static constexpr std::uint16_t kNetModeHost = 4;
+
+    static std::string Line(unsigned step, std::uint64_t sum) {
+        char text[64];
+        std::snprintf(text, sizeof text, "world %u %016llx\n", step, static_cast<unsigned long long>(sum));
+        return text;
+    }
     static void Apply(std::uint32_t type, const NetBytes& bytes) { ASSERT_EQ(ClientWorldTest::Apply(type, bytes), 1); }
     static fixtures::ItemSyncSpec Item(fixtures::CellSpec cell, std::uint8_t kind) {
         fixtures::ItemSyncSpec s;
@@ -122,28 +139,110 @@ TEST_F(WorldChecksumTest, EveryChangeTheHostSendsChangesTheValue) {
     }
 }
 
-TEST_F(WorldChecksumTest, TheTraceWritesALineOnlyWhenTheValueChanged) {
-    Build(false);
-    const auto line = [](unsigned step, std::uint64_t sum) {
-        char text[64];
-        std::snprintf(text, sizeof text, "world %u %016llx\n", step, static_cast<unsigned long long>(sum));
-        return std::string(text);
+// The host's records of a step carried to a client in one process: each side's World in turn.
+TEST_F(WorldChecksumTest, AClientThatAppliedTheHostsBundlesHoldsTheHostsValueWhateverTheHostDidSince) {
+    static std::vector<NetBytes> sent;
+    sent.clear();
+    const auto sendStep = [] {
+        const std::size_t before = sent.size();
+        NetSendBundles();
+        return std::vector<NetBytes>(sent.begin() + std::ptrdiff_t(before), sent.end());
     };
-    const std::string before = line(1, WorldChecksum(*world_));
+    WorldChecksumTraceReset();
+    DeleteWorld(world_);
+    NetSetMode(kNetModeHost);
+    NetSetHandler([](NetMessage* m) { sent.emplace_back(m->bytes, m->bytes + m->length); });
+    InstallSyncRecordSets();
+    NewNetEventLists();
+    world_ = NewWorld();
+    ASSERT_NE(world_, nullptr);
+    NewLevel();
+    NetEventListsStart(GetNetEventLists());
+    LevelSetGold(*world_->level, 3, 3);
+    LevelQueueState(*world_->level, 2, 0);
+    Character* player = WorldCreateCharacter(*world_, {100, 100, 100}, 1001, kCharacterPlayerA, 1);
+    ASSERT_NE(player, nullptr);
+    const std::vector<NetBytes> first = sendStep();
+    const std::uint64_t created = WorldChecksum(*world_);
+    // Between its records the host's player walks on and plays its own frames.
+    CharacterSetPosition(*player, {101, 100, 100});
+    ++player->imageFrame;
+    EXPECT_EQ(WorldChecksum(*world_), created);
+    player->QueueNetState(2, 0);
+    const std::vector<NetBytes> second = sendStep();
+    const std::uint64_t stepped = WorldChecksum(*world_);
+    EXPECT_NE(stepped, created);
+    CharacterSetPosition(*player, {102, 100, 100});
+    NetSetHandler(nullptr);
+    DeleteNetEventLists();
+    SetSyncRecordSetHooks(nullptr, nullptr);
+
+    WorldChecksumTraceReset(); // the client is another process
+    DeleteWorld(world_);
+    NetSetMode(kNetModeClient);
+    world_ = NewWorld();
+    ASSERT_NE(world_, nullptr);
+    NewLevel();
+    NetCreateQueues();
+    const auto applyStep = [](const std::vector<NetBytes>& messages) {
+        for (NetBytes bytes : messages) {
+            NetSplitBundle(NetMessage{bytes.data(), std::uint32_t(bytes.size())});
+        }
+        NetApplyWorldMessages(kNetMsgWorldRemove);
+        NetApplyWorldMessages(kNetMsgWorldAdd);
+        NetApplyWorldMessages(kNetMsgWorldState);
+    };
+    applyStep(first);
+    ASSERT_NE(WorldFindSyncedCharacter(*world_, 1), nullptr);
+    EXPECT_EQ(world_->level->remainingGold, 3) << "the level's gold travels in its record";
+    EXPECT_EQ(WorldChecksum(*world_), created);
+    applyStep(second);
+    EXPECT_EQ(WorldChecksum(*world_), stepped);
+    NetDeleteQueues();
+}
+
+TEST_F(WorldChecksumTest, TheHostsTraceNamesEachStepByItsLastBundle) {
     setenv("GP2_WORLD_TRACE", "1", 1);
     WorldChecksumTraceReset();
+    Build(false);
+    const std::uint64_t base = WorldChecksum(*world_);
     testing::internal::CaptureStdout();
-    TraceWorldChecksum();
-    TraceWorldChecksum();
+    TraceHostWorld(5);
+    TraceHostWorld(5);
+    TraceHostWorld(7); // a bundle that changed nothing still names a step
     Apply(602, fixtures::GoldSyncBytes(0, 10, 7));
-    TraceWorldChecksum();
+    TraceHostWorld(9);
     const std::string out = testing::internal::GetCapturedStdout();
     unsetenv("GP2_WORLD_TRACE");
-    EXPECT_EQ(out, before + line(3, WorldChecksum(*world_))) << "the steps count every call";
+    EXPECT_EQ(out, Line(5, base) + Line(7, base) + Line(9, WorldChecksum(*world_)));
     WorldChecksumTraceReset();
     testing::internal::CaptureStdout();
-    TraceWorldChecksum();
+    TraceHostWorld(11);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "without the variable nothing is written";
+}
+
+TEST_F(WorldChecksumTest, AClientsLineWaitsAStepAndGoesWhenAnOlderPartCameLate) {
+    setenv("GP2_WORLD_TRACE", "1", 1);
+    WorldChecksumTraceReset();
+    Build(false);
+    const std::uint64_t base = WorldChecksum(*world_);
+    testing::internal::CaptureStdout();
+    TraceClientWorld(10, 9);
+    const std::string held = testing::internal::GetCapturedStdout();
+    testing::internal::CaptureStdout();
+    TraceClientWorld(10, 0); // nothing new: the held line stands
+    // Step 14's plain part came before step 13's guaranteed one: the state traced under 14 lacked 13.
+    Apply(602, fixtures::GoldSyncBytes(0, 10, 7));
+    TraceClientWorld(14, 14);
+    Apply(600, fixtures::ItemSyncBytes(Item({97, 95, 95}, 1)));
+    TraceClientWorld(14, 13);
+    const std::uint64_t whole = WorldChecksum(*world_);
+    TraceClientWorld(16, 15);
+    TraceClientWorld(16, 0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    unsetenv("GP2_WORLD_TRACE");
+    EXPECT_EQ(held, "");
+    EXPECT_EQ(out, Line(10, base) + Line(14, whole) + Line(16, whole));
 }
 
 } // namespace

@@ -213,6 +213,7 @@ TEST_F(LevelTest, QueuedStateCarriesBothGoldCounters) {
     inserted = nullptr;
     SetSyncRecordHooks(
         [](SyncRecordSet*, std::uint8_t value) {
+            record.bytes.fill(0xFF); // a fresh record's unset cell, and bytes nobody should read
             record.bytes[0] = value;
             return &record;
         },
@@ -231,8 +232,10 @@ TEST_F(LevelTest, QueuedStateCarriesBothGoldCounters) {
     lists.stateChanges = nullptr;
     SetNetEventLists(nullptr);
     ASSERT_EQ(inserted, &record);
-    EXPECT_EQ(std::vector<std::uint8_t>(record.bytes.begin(), record.bytes.begin() + 6),
-              (std::vector<std::uint8_t>{5, kSyncKindLevelState, 0x34, 0x12, 0x02, 0x01}));
+    // The counts sit where a receiving side reads them, behind the unset cell.
+    EXPECT_EQ(std::vector<std::uint8_t>(record.bytes.begin(), record.bytes.begin() + 12),
+              (std::vector<std::uint8_t>{5, kSyncKindLevelState, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x34, 0x12, 0x02,
+                                         0x01}));
 }
 
 TEST_F(LevelTest, HubTargetsNameTheirSets) {

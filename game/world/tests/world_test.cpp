@@ -14,6 +14,7 @@
 #include "game/world/tests/world_resources.h"
 #include "game/world/volume.h"
 #include "game/world/world_hooks.h"
+#include "game/world/world_step.h"
 #include "platform/testing.h"
 #include "tools/fixtures/anim_tables.h"
 #include "tools/fixtures/demo_level.h"
@@ -328,6 +329,28 @@ TEST_F(WorldTest, TheItemBoxWalkVisitsTheBoxAndDeletesMarkedItemsOnTheWay) {
         },
         &calls);
     EXPECT_EQ(calls, 1);
+}
+
+// Where the world runs, its step updates every item of the World; elsewhere the items play on, but a bomb
+// waits for its records.
+TEST_F(WorldTest, TheWorldsStepUpdatesItsItemsAndAShowingSideLeavesBombsToTheirRecords) {
+    for (const bool simulating : {true, false}) {
+        SCOPED_TRACE(simulating ? "simulating" : "showing");
+        WorldHooks hooks = GetWorldHooks();
+        hooks.simulating = simulating ? [] { return std::uint16_t{1}; } : [] { return std::uint16_t{0}; };
+        SetWorldHooks(hooks);
+        Item* plain = WorldCreateItem(*world_, CellPoint{1, 0, 5}, 2, 0xFFFF, 0, 0, 0);
+        Item* bomb = WorldCreateItem(*world_, CellPoint{2, 0, 5}, kItemKindBomb, 1, 0, 0, 0);
+        ASSERT_NE(plain, nullptr);
+        ASSERT_NE(bomb, nullptr);
+        plain->QueueAnimation(kAnimGoldIdle, 0);
+        bomb->QueueAnimation(kBombResting, 0);
+        StepWorld(nullptr);
+        EXPECT_EQ(plain->queuedAnimation, 0u) << "the item was updated";
+        EXPECT_EQ(bomb->queuedAnimation == 0, simulating);
+        WorldRemoveItemFromWorld(*world_, plain);
+        WorldRemoveItemFromWorld(*world_, bomb);
+    }
 }
 
 // A level that goes takes the route search's nodes and grid with it, and the view hears of it after its
