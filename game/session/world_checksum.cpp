@@ -57,12 +57,15 @@ void AddVolumes(Digest& sum, Level& level) {
 
 // A client makes its items in the order the records came, so they count in cell order. The players'
 // hidden markers are the simulating side's own bookkeeping, moved without a record; an item marked for
-// removal is gone for the others already, though the host's list keeps it until a walk passes it.
+// removal is gone for the others already, though the host's list keeps it until a walk passes it. A blast's
+// pieces are each side's own too: every side lays them when the bomb goes off (a client from the bomb's
+// last record, and without the pieces only the side that runs the world needs) and plays them out on its
+// own clock; what they do to volumes, items and characters reaches the others in those objects' records.
 void AddItems(Digest& sum, const ItemList* items) {
     std::vector<std::array<std::uint64_t, 2>> keys;
     for (int i = 0; items != nullptr && i < items->count; ++i) {
         const Item* item = items->Get(i);
-        if (item->kind == kItemKindHidden || (item->itemFlags & kItemRemove) != 0) {
+        if (item->kind == kItemKindHidden || item->kind == kItemKindLinked || (item->itemFlags & kItemRemove) != 0) {
             continue;
         }
         keys.push_back({CellKey(item->cell),

@@ -8,8 +8,8 @@
 // runs the world sent, the one a client applied. Its state record goes out only when its animation changes,
 // so during a walk the host's character stands on cells its copies learn of with the next record; the live
 // cell, frame and rule state between records are each side's own. What each side plays for itself (the
-// frames of items between their records) and what only the simulating side keeps (the players' hidden
-// markers) stay out too.
+// frames of items between their records, a blast's pieces, which each side lays and ends itself) and what
+// only the simulating side keeps (the players' hidden markers) stay out too.
 #include <cstdint>
 
 struct SyncRecord;

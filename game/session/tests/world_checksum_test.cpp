@@ -1,5 +1,7 @@
 #include "game/session/world_checksum.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -14,7 +16,9 @@
 #include "game/session/net_send.h"
 #include "game/session/sync_records.h"
 #include "game/session/tests/client_world.h"
+#include "game/world/area_effects.h"
 #include "game/world/character.h"
+#include "game/world/image_info.h"
 #include "game/world/item.h"
 #include "game/world/item_kinds.h"
 #include "game/world/item_list.h"
@@ -23,6 +27,8 @@
 #include "game/world/player.h"
 #include "game/world/world.h"
 #include "game/world/world_characters.h"
+#include "game/world/world_step.h"
+#include "tools/fixtures/anim_tables.h"
 #include "tools/fixtures/sync_record_writer.h"
 
 namespace {
@@ -55,6 +61,68 @@ protected:
         s.id = 1;
         s.kindOrStatus = kCharacterPlayerA;
         return s;
+    }
+    // The host's side in this process: its World and a fresh level, every bundle it sends kept.
+    void StartHost() {
+        Sent().clear();
+        WorldChecksumTraceReset();
+        DeleteWorld(world_);
+        NetSetMode(kNetModeHost);
+        NetSetHandler([](NetMessage* m) { Sent().emplace_back(m->bytes, m->bytes + m->length); });
+        InstallSyncRecordSets();
+        NewNetEventLists();
+        world_ = NewWorld();
+        ASSERT_NE(world_, nullptr);
+        NewLevel();
+        NetEventListsStart(GetNetEventLists());
+    }
+    static std::vector<NetBytes>& Sent() {
+        static std::vector<NetBytes> sent;
+        return sent;
+    }
+    // The bundles of one step.
+    static std::vector<NetBytes> SendStep() {
+        const std::size_t before = Sent().size();
+        NetSendBundles();
+        return std::vector<NetBytes>(Sent().begin() + std::ptrdiff_t(before), Sent().end());
+    }
+    // The client, another process: a World of its own that has seen nothing yet.
+    void StartClient() {
+        NetSetHandler(nullptr);
+        DeleteNetEventLists();
+        SetSyncRecordSetHooks(nullptr, nullptr);
+        WorldChecksumTraceReset();
+        DeleteWorld(world_);
+        NetSetMode(kNetModeClient);
+        world_ = NewWorld();
+        ASSERT_NE(world_, nullptr);
+        NewLevel();
+        NetCreateQueues();
+    }
+    static void ApplyStep(const std::vector<NetBytes>& messages) {
+        for (NetBytes bytes : messages) {
+            NetSplitBundle(NetMessage{bytes.data(), std::uint32_t(bytes.size())});
+        }
+        NetApplyWorldMessages(kNetMsgWorldRemove);
+        NetApplyWorldMessages(kNetMsgWorldAdd);
+        NetApplyWorldMessages(kNetMsgWorldState);
+    }
+    // The blast's pieces by their offset from the bomb and their argument, in order.
+    std::string Pieces(const CellPoint& bomb) const {
+        std::vector<std::array<int, 4>> seen;
+        for (int i = 0; i < world_->items->count; ++i) {
+            const ::Item* item = world_->items->Get(i);
+            if (item->kind == kItemKindLinked) {
+                seen.push_back({item->cell.x - bomb.x, item->cell.y - bomb.y, item->cell.z - bomb.z, item->argument});
+            }
+        }
+        std::sort(seen.begin(), seen.end());
+        std::string out;
+        for (const auto& [x, y, z, a] : seen) {
+            out += (out.empty() ? "" : " ") + std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(z) +
+                   ":" + std::to_string(a);
+        }
+        return out;
     }
     // The base level, its items in the order asked.
     void Build(bool itemsReversed) {
@@ -141,63 +209,72 @@ TEST_F(WorldChecksumTest, EveryChangeTheHostSendsChangesTheValue) {
 
 // The host's records of a step carried to a client in one process: each side's World in turn.
 TEST_F(WorldChecksumTest, AClientThatAppliedTheHostsBundlesHoldsTheHostsValueWhateverTheHostDidSince) {
-    static std::vector<NetBytes> sent;
-    sent.clear();
-    const auto sendStep = [] {
-        const std::size_t before = sent.size();
-        NetSendBundles();
-        return std::vector<NetBytes>(sent.begin() + std::ptrdiff_t(before), sent.end());
-    };
-    WorldChecksumTraceReset();
-    DeleteWorld(world_);
-    NetSetMode(kNetModeHost);
-    NetSetHandler([](NetMessage* m) { sent.emplace_back(m->bytes, m->bytes + m->length); });
-    InstallSyncRecordSets();
-    NewNetEventLists();
-    world_ = NewWorld();
-    ASSERT_NE(world_, nullptr);
-    NewLevel();
-    NetEventListsStart(GetNetEventLists());
+    StartHost();
     LevelSetGold(*world_->level, 3, 3);
     LevelQueueState(*world_->level, 2, 0);
     Character* player = WorldCreateCharacter(*world_, {100, 100, 100}, 1001, kCharacterPlayerA, 1);
     ASSERT_NE(player, nullptr);
-    const std::vector<NetBytes> first = sendStep();
+    const std::vector<NetBytes> first = SendStep();
     const std::uint64_t created = WorldChecksum(*world_);
     // Between its records the host's player walks on and plays its own frames.
     CharacterSetPosition(*player, {101, 100, 100});
     ++player->imageFrame;
     EXPECT_EQ(WorldChecksum(*world_), created);
     player->QueueNetState(2, 0);
-    const std::vector<NetBytes> second = sendStep();
+    const std::vector<NetBytes> second = SendStep();
     const std::uint64_t stepped = WorldChecksum(*world_);
     EXPECT_NE(stepped, created);
     CharacterSetPosition(*player, {102, 100, 100});
-    NetSetHandler(nullptr);
-    DeleteNetEventLists();
-    SetSyncRecordSetHooks(nullptr, nullptr);
-
-    WorldChecksumTraceReset(); // the client is another process
-    DeleteWorld(world_);
-    NetSetMode(kNetModeClient);
-    world_ = NewWorld();
-    ASSERT_NE(world_, nullptr);
-    NewLevel();
-    NetCreateQueues();
-    const auto applyStep = [](const std::vector<NetBytes>& messages) {
-        for (NetBytes bytes : messages) {
-            NetSplitBundle(NetMessage{bytes.data(), std::uint32_t(bytes.size())});
-        }
-        NetApplyWorldMessages(kNetMsgWorldRemove);
-        NetApplyWorldMessages(kNetMsgWorldAdd);
-        NetApplyWorldMessages(kNetMsgWorldState);
-    };
-    applyStep(first);
+    StartClient();
+    ApplyStep(first);
     ASSERT_NE(WorldFindSyncedCharacter(*world_, 1), nullptr);
     EXPECT_EQ(world_->level->remainingGold, 3) << "the level's gold travels in its record";
     EXPECT_EQ(WorldChecksum(*world_), created);
-    applyStep(second);
+    ApplyStep(second);
     EXPECT_EQ(WorldChecksum(*world_), stepped);
+    NetDeleteQueues();
+}
+
+// A bomb set on the host goes off; the client lays the blast from the bomb's last record, without the
+// pieces only the side that runs the world needs.
+TEST_F(WorldChecksumTest, ABombTheHostSetOffLeavesBothSidesTheSameValueAtEveryStep) {
+    // The bomb's states with clock-only pictures, so its fuse runs.
+    std::vector<fixtures::RdtRecord> records;
+    std::vector<fixtures::PackedResource> resources;
+    for (const std::uint32_t state : {kBombLying, kBombResting, kBombSupportOpened}) {
+        records.push_back({state, 1, 0, 0, kImageKindClock, {}});
+        resources.push_back(fixtures::MakeResource("Sdt", std::uint16_t(6900 + state),
+                                                   fixtures::WriteSdt({{}, {}, {{1, 0, 0, {}}, {2, 200, 0, {}}}})));
+    }
+    resources.push_back(fixtures::MakeResource("Rdt", 41, fixtures::WriteRdt(kImageTableItems, records)));
+    OpenResources(resources, "BOMB.KVX");
+    ASSERT_EQ(NewImageInfoRegistry(1, 20, 10), 1);
+    ASSERT_EQ(ImageInfoRegistryAddFile(41), 1);
+    InstallAreaEffects();
+    StartHost();
+    const CellPoint bombCell{100, 100, 100};
+    ::Item* bomb = WorldCreateItem(*world_, bombCell, kItemKindBomb, 1, 0, 0, 0);
+    ASSERT_NE(bomb, nullptr);
+    bomb->ItemOnTaken();
+    std::vector<std::vector<NetBytes>> steps;
+    std::vector<std::uint64_t> sums;
+    for (int step = 0; step < 40; ++step) {
+        StepWorld(nullptr);
+        steps.push_back(SendStep());
+        sums.push_back(WorldChecksum(*world_));
+    }
+    const std::string hostPieces = Pieces(bombCell);
+    ASSERT_EQ(std::count(hostPieces.begin(), hostPieces.end(), ':'), 27) << "the bomb went off on the host";
+    StartClient();
+    for (std::size_t step = 0; step < steps.size(); ++step) {
+        ApplyStep(steps[step]);
+        StepWorld(nullptr);
+        EXPECT_EQ(WorldChecksum(*world_), sums[step]) << "after the host's step " << step;
+    }
+    EXPECT_EQ(Pieces(bombCell), "-1,-1,-1:34 -1,-1,0:26 -1,-1,1:18 -1,0,-1:36 -1,0,0:28 -1,0,1:20 -1,1,-1:39 "
+                                "-1,1,0:31 -1,1,1:23 0,-1,-1:33 0,0,-1:42 0,1,-1:38 0,1,0:30 0,1,1:22 1,0,-1:35 "
+                                "1,1,-1:37 1,1,0:29 1,1,1:21")
+        << "the client's blast is the host's but for the simulating side's own pieces";
     NetDeleteQueues();
 }
 
