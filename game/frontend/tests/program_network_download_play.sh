@@ -17,16 +17,6 @@ export GP2_NET_HOST=127.0.0.1 GP2_NET_PORT=$3 GP2_HEADLESS=1 GP2_WORLD_TRACE=1
 level=Visit.LVL
 # lParam is y << 16 | x. The slots' picture buttons at (32, 52 + 30 n), the chat entry at (330, 226), the
 # ready button at (95, 410), the start button at (415, 410).
-click() {
-    at=$(($3 << 16 | $2))
-    echo "$1 WM_LBUTTONDOWN 1 $at"
-    echo "$(($1 + 50)) WM_LBUTTONUP 0 $at"
-}
-# Keys held for the polls: key code, from, for how long.
-hold() {
-    echo "$2 WM_KEYDOWN $1 0"
-    echo "$(($2 + $3)) WM_KEYUP $1 0"
-}
 type_line() {
     t=$1
     shift
@@ -127,27 +117,14 @@ walks() {
     echo "11100 WM_CHAR 113 0 # q"
     echo "40000 WM_CLOSE 0 0"
 } > "$d/third-script.txt"
-for who in host client third; do
-    mkdir -p "$d/$who" || exit 1
-    "$demo_data" "$d/$who/data" > /dev/null || fail "$who: demo data"
-done
+make_copies host client third
 # The level only the host has: the demo level under a name no copy's data holds.
 cp "$d/host/data/Levels/Demo.LVL" "$d/host/data/$level" || fail "no demo level"
-start() {
-    who=$1
-    (cd "$d/$who/data" && GP2_CD_ROOT="$d/$who/data/GP2" GP2_SCRIPT="$d/$who-script.txt" XDG_RUNTIME_DIR="$d/$who" \
-        exec "$program" > "$d/$who-out.txt" 2> "$d/$who-err.txt") &
-}
-# Passes the shot named $2 in the log of $1 on as the file $3 that another side waits for.
-meet() {
-    wait_for "$d/$1-out.txt" "${4:-300}" "^script: shot $2 " || fail "$1 never reached $2"
-    : > "$d/$3"
-}
-start host
+start_copy host
 host=$!
-start client
+start_copy client
 client=$!
-start third
+start_copy third
 third=$!
 pids="$host $client $third"
 meet host hosting hosted
@@ -165,11 +142,10 @@ meet client client-left client-left $((play_ms / 100 + 300))
 wait "$client" || fail "the client exited with $?"
 wait "$host" || fail "the host exited with $?"
 pids=
-sum() { sed -n "s|^script: shot $2 \([0-9a-f]*\)\$|\1|p" "$d/$1-out.txt"; }
 same() { cmp -s "$d/$1.png" "$d/$2.png"; }
 for who in host third; do
-    [ -n "$(sum $who menu-first)" ] || fail "$who: no first menu"
-    [ "$(sum $who menu-first)" = "$(sum $who menu-last)" ] || fail "$who: did not come back to the main menu"
+    [ -n "$(shot_sum $who menu-first)" ] || fail "$who: no first menu"
+    [ "$(shot_sum $who menu-first)" = "$(shot_sum $who menu-last)" ] || fail "$who: did not come back to the main menu"
 done
 # The full session.
 same host-closed host-alone && fail "the host's slots did not close"
